@@ -1,0 +1,244 @@
+#include "c_spooling.h"
+
+#include "link_taps.h"
+#include "message_grammar.h"
+#include "seams/timer_source.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+
+bool CSpooling::g_IgnoreErr = false;
+
+namespace {
+
+constexpr int kSerialPortCount = 12;
+
+// Settings text such as "115200,n,8,1": baud, parity, data bits, stop bits.
+struct SerialSettings {
+    qint32 baud = 115200;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    static SerialSettings parse(const QString& text) {
+        SerialSettings s;
+        const QStringList parts = text.split(QLatin1Char(','));
+        if (parts.size() > 0 && leadingNumber(parts[0]) > 0)
+            s.baud = qint32(leadingNumber(parts[0]));
+        if (parts.size() > 1) {
+            const QString p = parts[1].trimmed().toLower();
+            if (p == QLatin1String("e"))
+                s.parity = QSerialPort::EvenParity;
+            else if (p == QLatin1String("o"))
+                s.parity = QSerialPort::OddParity;
+            else if (p == QLatin1String("m"))
+                s.parity = QSerialPort::MarkParity;
+            else if (p == QLatin1String("s"))
+                s.parity = QSerialPort::SpaceParity;
+        }
+        if (parts.size() > 2) {
+            const auto bits = leadingNumber(parts[2]);
+            if (bits >= 5 && bits <= 8)
+                s.dataBits = QSerialPort::DataBits(bits);
+        }
+        if (parts.size() > 3 && parts[3].trimmed() == QLatin1String("2"))
+            s.stopBits = QSerialPort::TwoStop;
+        return s;
+    }
+};
+
+} // namespace
+
+CSpooling::CSpooling(TimerSource& timers, QObject* parent)
+    : QObject(parent), m_dispatcher(this), m_dsrTimer(timers.createTimer()) {
+    m_dsrTimer->setInterval(kDsrPollMs);
+    connect(m_dsrTimer.get(), &Timer::timeout, this, &CSpooling::pollDsr);
+}
+
+CSpooling::~CSpooling() = default;
+
+void CSpooling::setDebugTap(DebugTap* tap) {
+    m_debug = tap;
+    m_dispatcher.setDebugTap(tap);
+}
+
+QString CSpooling::serialDeviceFor(const QString& sPort) {
+    bool isNumber = false;
+    const int number = sPort.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        return sPort.trimmed();
+    if (number < 1 || number > kSerialPortCount)
+        return {};
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+void CSpooling::InitCOM(QSerialPort& objCOM, const QString& strComSet, const QString& sPort, int inBuf,
+                        int outBuf) {
+    Q_UNUSED(outBuf); // the serial driver sizes its own output queue
+    if (m_serial != &objCOM) {
+        if (m_serial)
+            m_serial->disconnect(this);
+        m_serial = &objCOM;
+        observeSerial(m_serial);
+    }
+    m_sComSet = strComSet;
+    m_serialDevice = serialDeviceFor(sPort);
+    m_inBuf = inBuf;
+    if (m_serial->isOpen())
+        m_serial->close();
+    m_dsrTimer->stop();
+    m_framer.clear();
+    applySerialSettings();
+    m_connectMode = QStringLiteral("COM");
+}
+
+void CSpooling::applySerialSettings() {
+    const SerialSettings s = SerialSettings::parse(m_sComSet);
+    m_serial->setPortName(m_serialDevice);
+    m_serial->setBaudRate(s.baud);
+    m_serial->setParity(s.parity);
+    m_serial->setDataBits(s.dataBits);
+    m_serial->setStopBits(s.stopBits);
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+    m_serial->setReadBufferSize(0); // the receive handler drains it at once
+}
+
+void CSpooling::InitNET(QTcpSocket& sckNET, const QString& sIP, const QString& sPort) {
+    if (m_socket != &sckNET) {
+        if (m_socket)
+            m_socket->disconnect(this);
+        m_socket = &sckNET;
+        observeSocket(m_socket);
+    }
+    m_framer.clear();
+    m_host = sIP;
+    const long long port = leadingNumber(sPort);
+    m_port = (port < 0 || port > 0x7fffffff) ? 0 : int(port);
+    m_connectMode = QStringLiteral("NET");
+}
+
+void CSpooling::observeSocket(QTcpSocket* socket) {
+    connect(socket, &QTcpSocket::connected, this, [this] { emit onSplAction(NetConnected); });
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        if (m_connectMode == QLatin1String("NET") && m_socket)
+            receive(m_socket->readAll());
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] { emit onSplAction(NetSendComplete); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (m_connectMode != QLatin1String("NET") || !m_socket)
+            return;
+        // Data that arrived together with the close is still analysed first.
+        if (m_socket->bytesAvailable() > 0)
+            receive(m_socket->readAll());
+        m_socket->abort();
+        emit onSplAction(error == QAbstractSocket::RemoteHostClosedError ? NetClosedByPeer : NetError);
+    });
+}
+
+void CSpooling::observeSerial(QSerialPort* port) {
+    connect(port, &QSerialPort::readyRead, this, [this] {
+        if (m_connectMode == QLatin1String("COM") && m_serial)
+            receive(m_serial->readAll());
+    });
+    connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // A device that vanishes (unplugged adapter, closed pseudo-terminal)
+        // is a lost line, reported like a change of DSR.
+        if (error == QSerialPort::ResourceError && m_serial && m_serial->isOpen()) {
+            m_serial->close();
+            m_dsrTimer->stop();
+            reportDsrChange();
+        }
+    });
+}
+
+void CSpooling::FillBuffer() {
+    if (m_connectMode == QLatin1String("NET")) {
+        if (!m_socket) {
+            emit onSplAction(NetError);
+            return;
+        }
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            return;
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->abort();
+        if (m_host.trimmed().isEmpty() || m_port <= 0 || m_port > 65535) {
+            emit onSplAction(NetError);
+            return;
+        }
+        m_socket->connectToHost(m_host.trimmed(), quint16(m_port));
+        return;
+    }
+    if (!m_serial) {
+        emit onSplAction(SerialOpenFailed);
+        return;
+    }
+    if (m_serial->isOpen())
+        return;
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        emit onSplAction(SerialOpenFailed);
+        return;
+    }
+    m_serial->setRequestToSend(true);
+    m_serial->clearError();
+    m_lastDsr = -1;
+    pollDsr();
+    m_dsrTimer->start();
+}
+
+bool CSpooling::isConnected() const {
+    if (m_connectMode == QLatin1String("NET"))
+        return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    if (m_connectMode == QLatin1String("COM"))
+        return m_serial && m_serial->isOpen();
+    return false;
+}
+
+void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
+    if (!strCmd.isEmpty()) {
+        const QByteArray bytes = strCmd.toLatin1() + '\r';
+        if (m_connectMode == QLatin1String("NET") && isConnected())
+            m_socket->write(bytes);
+        else if (m_connectMode == QLatin1String("COM") && isConnected())
+            m_serial->write(bytes);
+    }
+    if (m_debug && m_debug->showSent() && m_debug->debugEnabled())
+        m_debug->echoSent(strCmd, fRemote);
+}
+
+void CSpooling::Disconnect() {
+    if (m_connectMode == QLatin1String("NET")) {
+        if (m_socket && (m_socket->state() == QAbstractSocket::ConnectingState ||
+                         m_socket->state() == QAbstractSocket::ConnectedState ||
+                         m_socket->state() == QAbstractSocket::HostLookupState))
+            m_socket->abort();
+    } else if (m_connectMode == QLatin1String("COM")) {
+        m_dsrTimer->stop();
+        if (m_serial && m_serial->isOpen())
+            m_serial->close();
+    }
+}
+
+void CSpooling::receive(QByteArrayView chunk) {
+    m_framer.feed(chunk, [this](QByteArrayView line) { m_dispatcher.AnalyzeCmd(QString::fromLatin1(line), true); });
+}
+
+void CSpooling::pollDsr() {
+    if (!m_serial || !m_serial->isOpen())
+        return;
+    const auto signalsNow = m_serial->pinoutSignals();
+    if (m_serial->error() != QSerialPort::NoError) {
+        // Lines without modem signals (a pseudo-terminal) cannot report DSR.
+        m_serial->clearError();
+        m_dsrTimer->stop();
+        return;
+    }
+    const int dsr = signalsNow.testFlag(QSerialPort::DataSetReadySignal) ? 1 : 0;
+    if (m_lastDsr >= 0 && dsr != m_lastDsr)
+        reportDsrChange();
+    m_lastDsr = dsr;
+}
+
+void CSpooling::reportDsrChange() {
+    if (!g_IgnoreErr)
+        emit onSplAction(SerialDsrChanged);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "line_framer.h"
+#include "reply_dispatcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QSerialPort;
+class QTcpSocket;
+class Timer;
+class TimerSource;
+class DebugTap;
+
+// The console's one link to the gateway, over a serial port or a TCP client
+// socket (never both at once). It sends command lines, cuts the received
+// stream into lines and hands each to the dispatcher. It knows nothing of
+// message contents. The transport objects belong to the caller.
+class CSpooling : public QObject {
+    Q_OBJECT
+public:
+    // The gateway's factory address on its local network.
+    static constexpr const char* kFactoryHost = "192.168.1.100";
+    static constexpr const char* kDefaultPort = "4001";
+    static constexpr int kDsrPollMs = 250;
+
+    // Link events (onSplAction codes).
+    enum SplCode {
+        NetConnected = 1,
+        NetClosedByPeer = 2,
+        NetError = 3,
+        NetSendComplete = 4,
+        SerialDsrChanged = 6,
+        SerialOpenFailed = 7,
+    };
+
+    explicit CSpooling(TimerSource& timers, QObject* parent = nullptr);
+    ~CSpooling() override;
+
+    // sPort is a port number "1".."12" (the platform's first twelve serial
+    // devices) or a device name such as /dev/ttyUSB0.
+    void InitCOM(QSerialPort& objCOM, const QString& strComSet, const QString& sPort, int inBuf, int outBuf);
+    void InitNET(QTcpSocket& sckNET, const QString& sIP = QString::fromLatin1(kFactoryHost),
+                 const QString& sPort = QString::fromLatin1(kDefaultPort));
+    // Opens the link of the current mode (the name is historical).
+    void FillBuffer();
+    bool isConnected() const;
+    void SendCommand(const QString& strCmd, bool fRemote = false);
+    void Disconnect();
+    void AnalyzeCmd(const QString& strLine, bool fShowInDBG) { m_dispatcher.AnalyzeCmd(strLine, fShowInDBG); }
+
+    ReplyDispatcher& dispatcher() { return m_dispatcher; }
+    void setDebugTap(DebugTap* tap);
+
+    // g_IgnoreErr: while set, a change of the serial DSR line is not reported.
+    static bool g_IgnoreErr;
+
+    QString ConnectMode() const { return m_connectMode; }
+    QString hostAddress() const { return m_host; }
+    int hostPort() const { return m_port; }
+    QString serialDevice() const { return m_serialDevice; }
+    QString sComSet() const { return m_sComSet; }
+    const QByteArray& pendingBytes() const { return m_framer.pending(); }
+
+    // Device path of "COM n" on this platform (n = 1..12), or the text itself when it is not a number.
+    static QString serialDeviceFor(const QString& sPort);
+    // The write-acknowledgement event, raised by the dispatcher's write rows.
+    void raiseWriteResult(bool isOK) { emit WriteResult(isOK); }
+
+signals:
+    void onSplAction(int splCode);
+    void WriteResult(bool isOK);
+
+private:
+    void receive(QByteArrayView chunk);
+    void observeSocket(QTcpSocket* socket);
+    void observeSerial(QSerialPort* port);
+    void applySerialSettings();
+    void pollDsr();
+    void reportDsrChange();
+
+    ReplyDispatcher m_dispatcher;
+    DebugTap* m_debug = nullptr;
+    LineFramer m_framer;
+    QString m_connectMode;
+    QString m_host = QString::fromLatin1(kFactoryHost);
+    int m_port = 4001;
+    QString m_sComSet;
+    QString m_serialDevice;
+    int m_inBuf = 0;
+    QPointer<QTcpSocket> m_socket;
+    QPointer<QSerialPort> m_serial;
+    std::unique_ptr<Timer> m_dsrTimer;
+    int m_lastDsr = -1;
+};

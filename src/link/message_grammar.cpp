@@ -1,0 +1,74 @@
+#include "message_grammar.h"
+
+Fields splitString(QStringView str, QChar sep) {
+    Fields fields;
+    qsizetype slot = 0;
+    auto store = [&](QStringView field) {
+        if (slot >= qsizetype(fields.size()))
+            throw LineAnalysisError("more than 50 fields");
+        fields[std::size_t(slot++)] = field.toString();
+    };
+    // p is the 0-based position of the last separator, -1 before the first one;
+    // the first search starts one character in, so a leading separator is kept.
+    qsizetype p = -1;
+    qsizetype q = str.indexOf(sep, 1);
+    while (q >= 0) {
+        store(str.sliced(p + 1, q - p - 1));
+        p = q;
+        q = str.indexOf(sep, p + 1);
+    }
+    store(str.sliced(p + 1));
+    store(kEndMarker);
+    return fields;
+}
+
+Indexes Indexes::parse(QStringView code) {
+    Indexes result;
+    if (code.size() > kSlots)
+        return result;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return result;
+        result.m_digits[std::size_t(i)] = qint16(c.unicode() - '0');
+    }
+    result.m_valid = true;
+    return result;
+}
+
+int Indexes::operator[](int i) const {
+    if (!m_valid || i < 0 || i >= kSlots)
+        throw LineAnalysisError("bad address field");
+    return m_digits[std::size_t(i)];
+}
+
+long long leadingNumber(QStringView text) {
+    text = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i) {
+        if (value < 1'000'000'000'000'000LL)
+            value = value * 10 + (text[i].unicode() - '0');
+    }
+    return negative ? -value : value;
+}
+
+Message::Message(const QString& line) : m_line(line) {
+    const QStringView view(m_line);
+    m_code = view.first(std::min<qsizetype>(kCodeLength, view.size()));
+    if (view.size() > kCodeLength)
+        m_fieldText = view.sliced(kCodeLength).first(std::min<qsizetype>(kMaxFieldText, view.size() - kCodeLength));
+}
+
+const Fields& Message::fields() const {
+    if (!m_split) {
+        m_fields = splitString(m_fieldText, QLatin1Char(','));
+        m_split = true;
+    }
+    return m_fields;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <stdexcept>
+
+// Raised when a received line cannot be analysed further (too many fields, a
+// bad address). The dispatcher catches it and ends the analysis of that line.
+class LineAnalysisError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// splitString's result: fields in slots 0..k-1, the marker "<end>" in slot k,
+// empty texts after it.
+using Fields = std::array<QString, 51>;
+inline const QString kEndMarker = QStringLiteral("<end>");
+
+// Splits str at sep. A separator in the very first position is not a split
+// point (it stays part of the first field). More than 50 fields throw.
+Fields splitString(QStringView str, QChar sep);
+
+// The digits of an address field, one per level (slave, module, SIM ...).
+class Indexes {
+public:
+    static constexpr int kSlots = 11;
+    static Indexes parse(QStringView code);
+
+    bool isValid() const { return m_valid; }
+    // Element i; using an invalid address ends the analysis of the line.
+    int operator[](int i) const;
+
+private:
+    bool m_valid = false;
+    std::array<qint16, kSlots> m_digits{};
+};
+
+inline Indexes getIndexs(QStringView code) { return Indexes::parse(code); }
+
+// Port index of slave s, module m: s*2 + m - 2 (slave 1 module 1 -> 1).
+constexpr int portIndex(int slave, int module) { return slave * 2 + module - 2; }
+
+// Numeric value of a text the way the gateway protocol reads numbers: the
+// leading decimal number (with an optional sign), 0 when there is none.
+long long leadingNumber(QStringView text);
+
+// A received line taken apart: the five-character code and the field text
+// (characters 6 to 260). Fields are split on first use.
+class Message {
+public:
+    static constexpr int kCodeLength = 5;
+    static constexpr int kMaxFieldText = 255;
+
+    explicit Message(const QString& line);
+
+    const QString& line() const { return m_line; }
+    QStringView code() const { return m_code; }
+    QStringView fieldText() const { return m_fieldText; }
+    const Fields& fields() const;
+    const QString& field(int i) const { return fields().at(std::size_t(i)); }
+
+private:
+    const QString& m_line;
+    QStringView m_code;
+    QStringView m_fieldText;
+    mutable Fields m_fields;
+    mutable bool m_split = false;
+};

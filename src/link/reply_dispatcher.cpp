@@ -1,0 +1,107 @@
+#include "reply_dispatcher.h"
+
+#include "link_taps.h"
+
+#include <exception>
+
+ReplyDispatcher::ReplyDispatcher(QObject* parent) : QObject(parent) {}
+
+quint64 ReplyDispatcher::codeKey(QStringView code) {
+    // Codes are at most five ASCII characters; pack them into one number so a
+    // lookup needs no allocation. Anything else maps to 0, which no code uses.
+    if (code.isEmpty() || code.size() > Message::kCodeLength)
+        return 0;
+    quint64 key = 0;
+    for (QChar c : code) {
+        if (c.unicode() == 0 || c.unicode() > 0x7f)
+            return 0;
+        key = (key << 8) | c.unicode();
+    }
+    return key;
+}
+
+void ReplyDispatcher::registerCode(QStringView code, CodeHandler handler) {
+    const quint64 key = codeKey(code);
+    Q_ASSERT_X(key != 0, "registerCode", "codes are 1 to 5 ASCII characters");
+    Q_ASSERT_X(!m_codes.contains(key), "registerCode", "a code has one owner");
+    m_codes[key] = std::move(handler);
+}
+
+bool ReplyDispatcher::hasCode(QStringView code) const { return m_codes.contains(codeKey(code)); }
+
+void ReplyDispatcher::addObserver(Stage stage, LineObserver observer) {
+    (stage == Stage::ReadAnswer ? m_readAnswerObservers : m_loaderObservers).push_back(std::move(observer));
+}
+
+void ReplyDispatcher::addTerminatorHandler(TerminatorHandler handler) {
+    m_terminatorHandlers.push_back(std::move(handler));
+}
+
+void ReplyDispatcher::addRealTimeListener(const QString& sKey, RealTimeListener listener) {
+    m_realTime[sKey].push_back(std::move(listener));
+}
+
+void ReplyDispatcher::RealTimeUpdate(const QString& sKey, const Fields& arrData) {
+    const auto it = m_realTime.find(sKey);
+    if (it == m_realTime.end())
+        return;
+    for (const auto& listener : it->second) {
+        // A failing listener leaves what the others and the model already did.
+        try {
+            listener(arrData);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void ReplyDispatcher::AnalyzeCmd(const QString& strLine, bool fShowInDBG) {
+    // Any failure ends the analysis of this line only, silently.
+    try {
+        markReceiving(strLine);
+        if (m_forward && m_forward->isConnected())
+            m_forward->forward(strLine);
+        if (m_debug && m_debug->debugEnabled() && fShowInDBG)
+            m_debug->echoReceived(strLine);
+        if (m_debug && !m_debug->analyzeEnabled())
+            return;
+        const bool terminator = handleTerminator(strLine);
+        for (const auto& observer : m_readAnswerObservers)
+            observer(strLine);
+        for (const auto& observer : m_loaderObservers)
+            observer(strLine);
+        if (!terminator)
+            dispatchByCode(Message(strLine));
+    } catch (const std::exception&) {
+    }
+}
+
+void ReplyDispatcher::markReceiving(const QString& line) {
+    if (m_receiving)
+        return;
+    if (line.contains(QLatin1String("MOD")) || line.contains(QLatin1String("ESN")) ||
+        line.contains(QLatin1String("SIM"))) {
+        m_receiving = true;
+        emit receivingStarted();
+    }
+}
+
+bool ReplyDispatcher::handleTerminator(const QString& line) {
+    Terminator kind;
+    if (line.contains(QLatin1String("OK#")))
+        kind = Terminator::OkHash;
+    else if (line.contains(QLatin1String("END#")))
+        kind = Terminator::EndHash;
+    else if (line.contains(QLatin1String("ERROR#")))
+        kind = Terminator::ErrorHash;
+    else
+        return false;
+    for (const auto& handler : m_terminatorHandlers)
+        handler(kind, line);
+    return true;
+}
+
+void ReplyDispatcher::dispatchByCode(const Message& message) {
+    const auto it = m_codes.find(codeKey(message.code()));
+    if (it != m_codes.end())
+        it->second(message);
+}

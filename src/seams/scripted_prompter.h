@@ -1,0 +1,37 @@
+#pragma once
+
+#include "prompter.h"
+
+#include <QObject>
+#include <deque>
+#include <vector>
+
+// Prompter for tests: records every prompt and answers from a script. An answer
+// is delivered on the next turn of the event loop, as a real box would deliver
+// it; a prompt without a scripted answer stays open until answer() is called.
+class ScriptedPrompter final : public QObject, public Prompter {
+    Q_OBJECT
+public:
+    void ask(const Prompt& prompt, Answer onAnswer = {}) override;
+
+    // Queue the answer for the next prompt that is asked.
+    void script(Prompt::Button answer) { m_script.push_back(answer); }
+    // Answer the oldest open prompt now.
+    void answer(Prompt::Button answer);
+
+    const std::vector<Prompt>& prompts() const { return m_prompts; }
+    const Prompt& last() const { return m_prompts.back(); }
+    int openCount() const { return int(m_open.size()); }
+    void clear() { m_prompts.clear(); }
+
+signals:
+    void asked(const Prompt& prompt);
+
+private:
+    struct Open {
+        Answer callback;
+    };
+    std::vector<Prompt> m_prompts;
+    std::deque<Prompt::Button> m_script;
+    std::deque<Open> m_open;
+};
