@@ -219,7 +219,8 @@ void CSpooling::Disconnect() {
 }
 
 void CSpooling::receive(QByteArrayView chunk) {
-    m_framer.feed(chunk, [this](QByteArrayView line) { m_dispatcher.AnalyzeCmd(QString::fromLatin1(line), true); });
+    m_framer.feed(chunk,
+                  [this](QByteArrayView line) { m_dispatcher.AnalyzeCmd(QString::fromLatin1(line), true); });
 }
 
 void CSpooling::pollDsr() {

@@ -62,7 +62,8 @@ Message::Message(const QString& line) : m_line(line) {
     const QStringView view(m_line);
     m_code = view.first(std::min<qsizetype>(kCodeLength, view.size()));
     if (view.size() > kCodeLength)
-        m_fieldText = view.sliced(kCodeLength).first(std::min<qsizetype>(kMaxFieldText, view.size() - kCodeLength));
+        m_fieldText =
+            view.sliced(kCodeLength).first(std::min<qsizetype>(kMaxFieldText, view.size() - kCodeLength));
 }
 
 const Fields& Message::fields() const {

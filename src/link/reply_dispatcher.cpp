@@ -27,7 +27,9 @@ void ReplyDispatcher::registerCode(QStringView code, CodeHandler handler) {
     m_codes[key] = std::move(handler);
 }
 
-bool ReplyDispatcher::hasCode(QStringView code) const { return m_codes.contains(codeKey(code)); }
+bool ReplyDispatcher::hasCode(QStringView code) const {
+    return m_codes.contains(codeKey(code));
+}
 
 void ReplyDispatcher::addObserver(Stage stage, LineObserver observer) {
     (stage == Stage::ReadAnswer ? m_readAnswerObservers : m_loaderObservers).push_back(std::move(observer));

@@ -16,9 +16,21 @@ AppPaths AppPaths::forInstalledProgram() {
     return AppPaths(userDir);
 }
 
-QString AppPaths::dataDir() const { return inProgramDir(QStringLiteral("data")); }
-QString AppPaths::settingsFile() const { return inProgramDir(QStringLiteral("Setting.xml")); }
-QString AppPaths::historyFile() const { return inProgramDir(QStringLiteral("Data.xml")); }
-QString AppPaths::inProgramDir(const QString& name) const { return m_programDir + QLatin1Char('/') + name; }
-QString AppPaths::inDataDir(const QString& name) const { return dataDir() + QLatin1Char('/') + name; }
-bool AppPaths::ensureDataDir() const { return QDir().mkpath(dataDir()); }
+QString AppPaths::dataDir() const {
+    return inProgramDir(QStringLiteral("data"));
+}
+QString AppPaths::settingsFile() const {
+    return inProgramDir(QStringLiteral("Setting.xml"));
+}
+QString AppPaths::historyFile() const {
+    return inProgramDir(QStringLiteral("Data.xml"));
+}
+QString AppPaths::inProgramDir(const QString& name) const {
+    return m_programDir + QLatin1Char('/') + name;
+}
+QString AppPaths::inDataDir(const QString& name) const {
+    return dataDir() + QLatin1Char('/') + name;
+}
+bool AppPaths::ensureDataDir() const {
+    return QDir().mkpath(dataDir());
+}

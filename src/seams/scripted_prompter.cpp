@@ -9,7 +9,8 @@ void ScriptedPrompter::ask(const Prompt& prompt, Answer onAnswer) {
     if (!m_script.empty()) {
         const Prompt::Button button = m_script.front();
         m_script.pop_front();
-        QMetaObject::invokeMethod(this, [this, button] { answer(button); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, button] { answer(button); }, Qt::QueuedConnection);
     }
 }
 

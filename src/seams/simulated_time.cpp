@@ -55,11 +55,17 @@ SimulatedTimeSource::~SimulatedTimeSource() {
         timer->orphan();
 }
 
-std::unique_ptr<Timer> SimulatedTimeSource::createTimer() { return std::make_unique<SimulatedTimer>(this); }
+std::unique_ptr<Timer> SimulatedTimeSource::createTimer() {
+    return std::make_unique<SimulatedTimer>(this);
+}
 
-void SimulatedTimeSource::attach(SimulatedTimer* timer) { m_timers.push_back(timer); }
+void SimulatedTimeSource::attach(SimulatedTimer* timer) {
+    m_timers.push_back(timer);
+}
 
-void SimulatedTimeSource::detach(SimulatedTimer* timer) { std::erase(m_timers, timer); }
+void SimulatedTimeSource::detach(SimulatedTimer* timer) {
+    std::erase(m_timers, timer);
+}
 
 SimulatedTimer* SimulatedTimeSource::nextDue(qint64 limit) const {
     SimulatedTimer* best = nullptr;

@@ -23,4 +23,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Timer> RealTimerSource::createTimer() { return std::make_unique<QtTimer>(); }
+std::unique_ptr<Timer> RealTimerSource::createTimer() {
+    return std::make_unique<QtTimer>();
+}

@@ -1,0 +1,226 @@
+#include "main_pages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace mainpages {
+namespace {
+
+QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& caption) {
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    new QVBoxLayout(box);
+    return box;
+}
+
+QHBoxLayout* buttonRow(QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    if (auto* box = qobject_cast<QBoxLayout*>(parent->layout()))
+        box->addLayout(row);
+    return row;
+}
+
+QPushButton* rowButton(QHBoxLayout* row, QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    row->addWidget(b);
+    return b;
+}
+
+void buildMainPage(QFrame* page) {
+    auto* layout = new QHBoxLayout(page);
+    auto* treeSide = new QWidget(page);
+    auto* treeLayout = new QVBoxLayout(treeSide);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tree = new QTreeView(treeSide);
+    tree->setObjectName(QStringLiteral("tvGroups_0"));
+    tree->setHeaderHidden(true);
+    treeLayout->addWidget(tree);
+    auto* treeButtons = new QHBoxLayout;
+    treeLayout->addLayout(treeButtons);
+    rowButton(treeButtons, treeSide, QStringLiteral("cmdExpand_0"), QStringLiteral("Expand all"));
+    rowButton(treeButtons, treeSide, QStringLiteral("cmdCollapse_0"), QStringLiteral("Collapse all"));
+    layout->addWidget(treeSide, 1);
+
+    auto* settings = new QWidget(page);
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* port = groupBox(settings, QStringLiteral("framPort"), QStringLiteral("Port Setting"));
+    auto* sim = groupBox(settings, QStringLiteral("framSim"), QStringLiteral("SIM Setting"));
+    sim->hide(); // takes the place of the port panel when a SIM is chosen
+    static_cast<QVBoxLayout*>(port->layout())->addStretch();
+    static_cast<QVBoxLayout*>(sim->layout())->addStretch();
+    settingsLayout->addWidget(port, 1);
+    settingsLayout->addWidget(sim, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    rowButton(row, settings, QStringLiteral("cmdWritePort"), QStringLiteral("Write Port Setting"));
+    rowButton(row, settings, QStringLiteral("cmdWriteSIM"), QStringLiteral("Write SIM Setting"))->hide();
+    settingsLayout->addLayout(row);
+    layout->addWidget(settings, 2);
+}
+
+void buildIsdnPage(QFrame* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* isdn = groupBox(page, QStringLiteral("framISDN"), QStringLiteral("ISDN Setting"));
+    static_cast<QVBoxLayout*>(isdn->layout())->addStretch();
+    auto* isdnRow = buttonRow(isdn);
+    rowButton(isdnRow, isdn, QStringLiteral("cmdIsdnRefresh"), QStringLiteral("Refresh"));
+    rowButton(isdnRow, isdn, QStringLiteral("cmdWriteIsdn"), QStringLiteral("Write ISDN Setting"));
+    auto* time = groupBox(page, QStringLiteral("framSystemTime"), QStringLiteral("System time setting"));
+    auto* timeRow = buttonRow(time);
+    rowButton(timeRow, time, QStringLiteral("cmdSetTime"), QStringLiteral("Set System Time"));
+    layout->addWidget(isdn, 3);
+    layout->addWidget(time, 1);
+}
+
+void buildCallPage(QFrame* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* calls = groupBox(page, QStringLiteral("framCalls"), QStringLiteral("Calls Report"));
+    auto* list = new QTableView(calls);
+    list->setObjectName(QStringLiteral("lsvCallReport"));
+    calls->layout()->addWidget(list);
+    auto* listRow = buttonRow(calls);
+    auto* total = new QLabel(QStringLiteral("Total records:"), calls);
+    total->setObjectName(QStringLiteral("lblCDRTotal"));
+    listRow->insertWidget(0, total);
+    rowButton(listRow, calls, QStringLiteral("cmdCallsRefresh"), QStringLiteral("Refresh"));
+    rowButton(listRow, calls, QStringLiteral("cmdCallsClear"), QStringLiteral("Clear"));
+    layout->addWidget(calls, 3);
+
+    auto* lower = new QHBoxLayout;
+    auto* download = groupBox(page, QStringLiteral("framCDRDownload"), QStringLiteral("CDR Download"));
+    auto* progress = new QProgressBar(download);
+    progress->setObjectName(QStringLiteral("ucCDRProg"));
+    progress->setValue(0);
+    download->layout()->addWidget(progress);
+    auto* downloadRow = buttonRow(download);
+    rowButton(downloadRow, download, QStringLiteral("cmdCDRDownload"), QStringLiteral("Start"));
+    rowButton(downloadRow, download, QStringLiteral("cmdCDRDownStop"), QStringLiteral("Stop"));
+    auto* exportBox = groupBox(page, QStringLiteral("framCDRExport"), QStringLiteral("Export to:"));
+    auto* exportRow = buttonRow(exportBox);
+    rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_2"), QStringLiteral("Access"));
+    rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_1"), QStringLiteral("CSV"));
+    rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_3"), QStringLiteral("XML"));
+    auto* settings = groupBox(page, QStringLiteral("framCDRSetting"), QStringLiteral("CDR Setting"));
+    settings->setProperty("cdrSettingsFrame", true);
+    lower->addWidget(download);
+    lower->addWidget(exportBox);
+    lower->addWidget(settings, 2);
+    layout->addLayout(lower, 1);
+}
+
+void buildAllocationPage(QFrame* page) {
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(groupBox(page, QStringLiteral("framTSLPort"), QStringLiteral("Port/Prefixes Setting")),
+                      0, 0);
+    layout->addWidget(groupBox(page, QStringLiteral("framTSLBch"), QStringLiteral("B-Ch Setting")), 0, 1);
+    layout->addWidget(
+        groupBox(page, QStringLiteral("framTSLNumModif"), QStringLiteral("Number Modification ")), 1, 0);
+    layout->addWidget(groupBox(page, QStringLiteral("framTSLPrefixes"), QStringLiteral("Prefixes table")), 1,
+                      1);
+    auto* mode = groupBox(page, QStringLiteral("framTSLMode"), QStringLiteral("Allocation Mode"));
+    layout->addWidget(mode, 2, 0);
+    auto* buttons = new QWidget(page);
+    auto* row = new QHBoxLayout(buttons);
+    row->addStretch();
+    rowButton(row, buttons, QStringLiteral("cmdTSLRefresh"), QStringLiteral("Refresh"));
+    rowButton(row, buttons, QStringLiteral("cmdTSLWrite_PRT"), QStringLiteral("Write Data"));
+    layout->addWidget(buttons, 2, 1);
+}
+
+void buildDebugPage(QFrame* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* log = new QPlainTextEdit(page);
+    log->setObjectName(QStringLiteral("txtBuf"));
+    log->setReadOnly(true);
+    layout->addWidget(log, 1);
+    auto* switches = new QHBoxLayout;
+    struct Switch {
+        const char* name;
+        const char* caption;
+        bool ticked;
+    };
+    const Switch boxes[] = {{"chkDBGEnableDbg", "Enable Debug", false},
+                            {"chkDBGAnalyze", "Enable Analyze", true},
+                            {"chkDBGEnableFilter", "Enable Filter", true},
+                            {"chkDBGAddTime", "Add line time", false},
+                            {"chkDBGShowSend", "Show send CMD", true}};
+    for (const auto& [name, caption, ticked] : boxes) {
+        auto* box = new QCheckBox(QString::fromLatin1(caption), page);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(ticked);
+        switches->addWidget(box);
+    }
+    switches->addStretch();
+    layout->addLayout(switches);
+    auto* sendRow = new QHBoxLayout;
+    auto* send = new QLineEdit(page);
+    send->setObjectName(QStringLiteral("txtDBGSend"));
+    sendRow->addWidget(send, 1);
+    rowButton(sendRow, page, QStringLiteral("cmdDBGSend"), QStringLiteral("SEND"));
+    rowButton(sendRow, page, QStringLiteral("cmdDBGAnalyze"), QStringLiteral("Analyze"));
+    rowButton(sendRow, page, QStringLiteral("cmdDBGNetForward"), QStringLiteral("Net forwarding"));
+    rowButton(sendRow, page, QStringLiteral("cmdDBGFileLoad"), QStringLiteral("Write From file"));
+    layout->addLayout(sendRow);
+}
+
+void buildDelaPage(QFrame* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* tables = new QHBoxLayout;
+    tables->addWidget(groupBox(page, QStringLiteral("framDELA_0"), QStringLiteral("Limited DELA")));
+    tables->addWidget(groupBox(page, QStringLiteral("framDELA_1"), QStringLiteral("Unlimited DELA")));
+    layout->addLayout(tables, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    rowButton(row, page, QStringLiteral("cmdDELA_GetData"), QStringLiteral("Get Data"));
+    rowButton(row, page, QStringLiteral("cmdWriteDela"), QStringLiteral("Write "));
+    rowButton(row, page, QStringLiteral("cmdDelaImport"), QStringLiteral("Import"));
+    rowButton(row, page, QStringLiteral("cmdDelaExport"), QStringLiteral("Export"));
+    rowButton(row, page, QStringLiteral("cmdDELA_clearLimit"), QStringLiteral("Clear"));
+    layout->addLayout(row);
+}
+
+} // namespace
+
+QFrame* buildPage(int index, QWidget* parent) {
+    auto* page = new QFrame(parent);
+    page->setObjectName(QStringLiteral("framMenu_%1").arg(index));
+    switch (index) {
+    case 0:
+        buildMainPage(page);
+        break;
+    case 1:
+        buildIsdnPage(page);
+        break;
+    case 2:
+        buildCallPage(page);
+        break;
+    case 3:
+        buildAllocationPage(page);
+        break;
+    case 4:
+        buildDebugPage(page);
+        break;
+    case 5:
+        buildDelaPage(page);
+        break;
+    default:
+        break;
+    }
+    return page;
+}
+
+} // namespace mainpages
