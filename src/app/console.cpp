@@ -1,15 +1,13 @@
 #include "console.h"
 
 #include "app/version.h"
+#include "config/port_settings_codec.h"
+#include "config/sim_settings_codec.h"
 
 namespace {
 
-// The dispatcher rows that belong to the link itself: write results and the
-// short status lines, which change nothing.
-void registerLinkCodes(CSpooling& spool) {
-    ReplyDispatcher& dispatcher = spool.dispatcher();
-    dispatcher.registerCode(u"OK", [&spool](const Message&) { spool.raiseWriteResult(true); });
-    dispatcher.registerCode(u"ERROR", [&spool](const Message&) { spool.raiseWriteResult(false); });
+// The short status lines, which change nothing.
+void registerStatusLines(ReplyDispatcher& dispatcher) {
     for (const char16_t* code : {u"B_OK", u"P_OK", u"B_ER", u"P_ER"}) {
         dispatcher.registerCode(code, [&dispatcher](const Message& message) {
             Fields fields = message.fields();
@@ -22,11 +20,54 @@ void registerLinkCodes(CSpooling& spool) {
 } // namespace
 
 Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObject* parent)
-    : QObject(parent), m_paths(std::move(paths)), m_timers(timers), m_prompter(prompter), m_spool(timers) {
-    m_serial.setParent(this);
-    m_socket.setParent(this);
-    registerLinkCodes(m_spool);
-    m_systemInfo.registerCodes(m_spool.dispatcher());
+    : QObject(parent), m_paths(std::move(paths)), m_timers(timers), m_prompter(prompter), m_spool(timers),
+      m_progress(timers), m_loadingBar(timers, QueueProgressClock::Variant::LoadingBar),
+      m_cdrBar(timers, QueueProgressClock::Variant::CdrBar),
+      m_monitorBar(timers, QueueProgressClock::Variant::MonitorBar),
+      m_requests(m_spool, m_loadingBar, prompter), m_writes(m_spool, m_progress, prompter),
+      m_refreshList(m_spool, m_monitorBar), m_status(m_model) {
+    m_loadingBar.setVisible(false);
+    m_monitorBar.setVisible(false);
+    registerCodes();
+    connectProgress();
+    m_connection = std::make_unique<ConnectionControl>(
+        ConnectionControl::Parts{m_paths, m_timers, m_prompter, m_spool, m_serial, m_socket, m_progress,
+                                 m_model, m_clock, m_systemInfo, m_navigator, m_portKeys});
+    connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, &m_status,
+            &StatusModel::UpdateCDMA);
+    connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
+            [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
+}
+
+void Console::registerCodes() {
+    ReplyDispatcher& dispatcher = m_spool.dispatcher();
+    dispatcher.registerCode(u"OK", [this](const Message&) { m_spool.raiseWriteResult(true); });
+    dispatcher.registerCode(u"ERROR", [this](const Message&) {
+        m_refreshList.statusAnswered();
+        m_spool.raiseWriteResult(false);
+    });
+    registerStatusLines(dispatcher);
+    m_systemInfo.registerCodes(dispatcher);
+    m_clock.registerCodes(dispatcher);
+    portsettings::registerCodes(dispatcher, m_model);
+    simsettings::registerCodes(dispatcher, m_model);
+    m_status.registerCodes(dispatcher, m_spool, [this] { m_refreshList.statusAnswered(); });
+}
+
+void Console::connectProgress() {
+    // A write progress pauses the CDR and monitor bars until the write ends.
+    const auto pauseOthers = [this](bool pause) {
+        m_cdrBar.PauseProgress(pause);
+        m_monitorBar.PauseProgress(pause);
+    };
+    connect(&m_progress, &StatusProgress::otherBarsPaused, this, [pauseOthers] { pauseOthers(true); });
+    connect(&m_progress, &StatusProgress::progressTimeEnd, this, [pauseOthers] { pauseOthers(false); });
+    connect(&m_writes, &WriteQueue::otherBarsResumed, this, [pauseOthers] { pauseOthers(false); });
+}
+
+void Console::loadCdrSettings() {
+    m_cdrSettings = CdrSettings::loadAtStart(m_paths);
+    m_clock.setDateFormat(m_cdrSettings.DateFormat);
 }
 
 Console::~Console() {

@@ -1,9 +1,19 @@
 #pragma once
 
+#include "app/cdr_settings.h"
+#include "app/connection_control.h"
 #include "app/page_navigator.h"
+#include "app/status_progress.h"
+#include "config/gateway_clock.h"
 #include "config/system_info.h"
 #include "link/c_spooling.h"
+#include "model/gateway_model.h"
+#include "model/refresh_list.h"
+#include "model/request_queue.h"
+#include "model/write_queue.h"
+#include "monitor/status_model.h"
 #include "seams/app_paths.h"
+#include "widgets/queue_progress_clock.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -30,13 +40,26 @@ public:
     QTcpSocket& wskNET() { return m_socket; }
     SystemInfo& systemInfo() { return m_systemInfo; }
     PageNavigator& navigator() { return m_navigator; }
+    StatusProgress& progress() { return m_progress; }
+    GatewayModel& model() { return m_model; }
+    GatewayClock& clock() { return m_clock; }
+    ConnectionControl& connection() { return *m_connection; }
+    CdrSettings& cdrSettings() { return m_cdrSettings; }
+    // The clocks of the loading bar (prgLoading), the CDR bar and the monitor bar.
+    QueueProgressClock& loadingBar() { return m_loadingBar; }
+    QueueProgressClock& cdrBar() { return m_cdrBar; }
+    QueueProgressClock& monitorBar() { return m_monitorBar; }
+    RequestQueue& requests() { return m_requests; }
+    WriteQueue& writes() { return m_writes; }
+    RefreshList& refreshList() { return m_refreshList; }
+    StatusModel& status() { return m_status; }
+
+    // Reads the CDR section of Setting.xml, writing back missing defaults.
+    void loadCdrSettings();
 
     // cmbHSTPortKey: the port keys the read sequence and the monitor walk.
     const QStringList& portKeys() const { return m_portKeys; }
     void fillPortKeys();
-
-    // "\data\groups.grp" until the gateway's ESN names its own file.
-    QString groupsFileName() const { return m_groupsFileName; }
 
     // The text of the About box.
     QString aboutText() const;
@@ -45,6 +68,9 @@ public:
     void release();
 
 private:
+    void registerCodes();
+    void connectProgress();
+
     AppPaths m_paths;
     TimerSource& m_timers;
     Prompter& m_prompter;
@@ -54,5 +80,16 @@ private:
     SystemInfo m_systemInfo;
     PageNavigator m_navigator;
     QStringList m_portKeys;
-    QString m_groupsFileName = QStringLiteral("data/groups.grp");
+    StatusProgress m_progress;
+    GatewayModel m_model;
+    GatewayClock m_clock;
+    CdrSettings m_cdrSettings;
+    QueueProgressClock m_loadingBar;
+    QueueProgressClock m_cdrBar;
+    QueueProgressClock m_monitorBar;
+    RequestQueue m_requests;
+    WriteQueue m_writes;
+    RefreshList m_refreshList;
+    StatusModel m_status;
+    std::unique_ptr<ConnectionControl> m_connection;
 };

@@ -86,6 +86,45 @@ void buildIsdnPage(QFrame* page) {
     layout->addWidget(time, 1);
 }
 
+QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    return edit;
+}
+
+void buildCdrSettings(QGroupBox* box) {
+    auto* form = new QGridLayout;
+    static_cast<QVBoxLayout*>(box->layout())->addLayout(form);
+    form->addWidget(new QLabel(QStringLiteral("Check every :"), box), 0, 0);
+    form->addWidget(lineEdit(box, QStringLiteral("txtCDRDownLimit"), 4), 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Minutes"), box), 0, 2);
+    form->addWidget(new QLabel(QStringLiteral("Export every :"), box), 1, 0);
+    form->addWidget(lineEdit(box, QStringLiteral("txtCDRRecordLimit"), 4), 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Records"), box), 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("Path :"), box), 2, 0);
+    form->addWidget(lineEdit(box, QStringLiteral("txtCDRPath"), 0), 2, 1);
+    auto* choosePath = new QPushButton(QStringLiteral("..."), box);
+    choosePath->setObjectName(QStringLiteral("cmdCDRSelectPath"));
+    form->addWidget(choosePath, 2, 2);
+    auto* formats = new QHBoxLayout;
+    const char* formatNames[] = {"Access", "CSV", "XML"};
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(QString::fromLatin1(formatNames[i]), box);
+        option->setObjectName(QStringLiteral("optCDRFormat_%1").arg(i));
+        formats->addWidget(option);
+    }
+    auto* header = new QCheckBox(QStringLiteral("Include header"), box);
+    header->setObjectName(QStringLiteral("chkCDRIncludeHeader"));
+    header->setChecked(true);
+    formats->addWidget(header);
+    form->addLayout(formats, 3, 0, 1, 3);
+    auto* save = new QPushButton(QStringLiteral("Save Setting"), box);
+    save->setObjectName(QStringLiteral("cmdCDRSaveSetting"));
+    form->addWidget(save, 4, 2);
+}
+
 void buildCallPage(QFrame* page) {
     auto* layout = new QVBoxLayout(page);
     auto* calls = groupBox(page, QStringLiteral("framCalls"), QStringLiteral("Calls Report"));
@@ -115,7 +154,7 @@ void buildCallPage(QFrame* page) {
     rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_1"), QStringLiteral("CSV"));
     rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_3"), QStringLiteral("XML"));
     auto* settings = groupBox(page, QStringLiteral("framCDRSetting"), QStringLiteral("CDR Setting"));
-    settings->setProperty("cdrSettingsFrame", true);
+    buildCdrSettings(settings);
     lower->addWidget(download);
     lower->addWidget(exportBox);
     lower->addWidget(settings, 2);

@@ -1,16 +1,21 @@
 #include "main_window.h"
 
+#include "app/connection_dialog.h"
 #include "app/console.h"
 #include "app/header_strip.h"
 #include "app/main_pages.h"
+#include "app/status_bar_view.h"
 #include "app/tool_bar.h"
 #include "app/version.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
+#include "widgets/progress_bar_view.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProgressBar>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -48,32 +53,23 @@ void MainWindow::buildWindow() {
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
 
-    m_prgLoading = new QProgressBar(central);
+    // The loading bar floats over the pages and stays enabled while they are disabled.
+    m_prgLoading = new ProgressBarView(m_console->loadingBar(), this);
     m_prgLoading->setObjectName(QStringLiteral("prgLoading"));
-    m_prgLoading->setRange(0, 100);
-    m_prgLoading->setTextVisible(true);
-    m_prgLoading->setAlignment(Qt::AlignCenter);
     m_prgLoading->setFixedSize(360, 26);
-    m_prgLoading->hide();
 
-    m_connectPanel = new QLabel(QStringLiteral("Disconnected"), this);
-    m_connectPanel->setObjectName(QStringLiteral("ucProgress_connect"));
-    statusBar()->setObjectName(QStringLiteral("ucProgress"));
-    statusBar()->addWidget(m_connectPanel, 1);
+    Console* console = m_console.get();
+    m_statusBar = new StatusBarView(
+        m_console->progress(), [console] { return console->objSpool().isConnected(); }, this);
+    setStatusBar(m_statusBar);
     resize(1024, 720);
 }
 
 void MainWindow::initialise() {
     // Every step runs on its own; a failing one leaves its controls as designed.
     const std::function<void()> steps[] = {
-        [this] {
-            for (auto& timer : m_tmrEnableCmd) {
-                timer = m_console->timers().createTimer();
-                timer->setInterval(1000);
-                timer->stop();
-            }
-        },
         [this] { m_console->paths().ensureDataDir(); },
+        [this] { showCdrSettings(); },
         [this] {
             m_console->objSpool().dispatcher().setReceiving(false);
             m_console->fillPortKeys();
@@ -87,6 +83,47 @@ void MainWindow::initialise() {
         } catch (const std::exception&) {
         }
     }
+    connectConsole();
+}
+
+void MainWindow::connectConsole() {
+    ConnectionControl& connection = m_console->connection();
+    connect(&connection, &ConnectionControl::toolbarCaptionChanged, m_toolBar, &ToolBar::setButtonCaption);
+    connect(&connection, &ConnectionControl::toolbarEnableChanged, m_toolBar, &ToolBar::setButtonEnable);
+    connect(&connection, &ConnectionControl::openPageRequested, this, &MainWindow::onToolbarClick);
+    connect(&connection, &ConnectionControl::esnChanged, m_header->lblESN, &QLabel::setText);
+    connect(&m_console->requests(), &RequestQueue::formEnableRequested, this,
+            &MainWindow::FormEnableProgress);
+    connect(&m_console->clock(), &GatewayClock::displayChanged, this, &MainWindow::showClock);
+    connection.setDialogRunner([this](std::function<void(const ConnectionChoice&)> done) {
+        auto* dialog =
+            new ConnectionDialog(ConnectionDialogState::load(m_console->paths()), m_prompter, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [dialog, done](int) { done(dialog->choice()); });
+        dialog->open();
+    });
+}
+
+void MainWindow::showClock() {
+    const GatewayClock::Display& shown = m_console->clock().display();
+    m_header->lblHoure->setText(shown.hour);
+    m_header->lblMinute->setText(shown.minute);
+    m_header->lblSecond->setText(shown.second);
+    m_header->lblDate->setText(shown.date);
+}
+
+void MainWindow::showCdrSettings() {
+    m_console->loadCdrSettings();
+    const CdrSettings& cdr = m_console->cdrSettings();
+    findChild<QLineEdit*>(QStringLiteral("txtCDRDownLimit"))->setText(cdr.DownLimit);
+    findChild<QLineEdit*>(QStringLiteral("txtCDRRecordLimit"))->setText(cdr.Max);
+    findChild<QLineEdit*>(QStringLiteral("txtCDRPath"))->setText(cdr.Path);
+    auto* header = findChild<QCheckBox*>(QStringLiteral("chkCDRIncludeHeader"));
+    header->setChecked(leadingNumber(cdr.Header) != 0);
+    const auto format = leadingNumber(cdr.Format);
+    if (auto* option = findChild<QRadioButton*>(QStringLiteral("optCDRFormat_%1").arg(format)))
+        option->setChecked(true);
+    header->setEnabled(format == 1);
 }
 
 void MainWindow::showPage(int index) {
@@ -104,13 +141,12 @@ QFrame* MainWindow::page(int index) const {
 
 void MainWindow::FormEnableProgress(bool enable) {
     if (!enable) {
-        const QRect area = centralWidget()->rect();
+        const QRect area = centralWidget()->geometry();
         m_prgLoading->move(area.center() - QPoint(m_prgLoading->width() / 2, m_prgLoading->height() / 2));
-        m_prgLoading->show();
-        m_prgLoading->raise();
-    } else {
-        m_prgLoading->hide();
     }
+    m_console->loadingBar().setVisible(!enable);
+    if (!enable)
+        m_prgLoading->raise();
     centralWidget()->setEnabled(enable);
     m_toolBar->setEnabled(enable);
 }
@@ -120,6 +156,10 @@ void MainWindow::onToolbarClick(const QString& sKey) {
     m_console->navigator().pressed(key);
     if (key == QLatin1String("exit")) {
         close();
+        return;
+    }
+    if (key == QLatin1String("connect")) {
+        m_console->connection().ConnectToggle(QString(), true);
         return;
     }
     const int pageIndex = PageNavigator::pageForKey(key);

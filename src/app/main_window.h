@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <array>
 #include <memory>
 
 class AppPaths;
@@ -10,9 +9,9 @@ class HeaderStrip;
 class Prompter;
 class QFrame;
 class QLabel;
-class QProgressBar;
+class ProgressBarView;
 class QStackedWidget;
-class Timer;
+class StatusBarView;
 class TimerSource;
 class ToolBar;
 
@@ -38,7 +37,7 @@ public:
 
     // false: a read runs; show the loading bar and disable the window. true: the opposite.
     void FormEnableProgress(bool enable);
-    QProgressBar* loadingBar() const { return m_prgLoading; }
+    ProgressBarView* loadingBar() const { return m_prgLoading; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -53,6 +52,9 @@ protected:
 private:
     void buildWindow();
     void initialise();
+    void connectConsole();
+    void showCdrSettings();
+    void showClock();
     void askExit();
 
     std::unique_ptr<Console> m_console;
@@ -61,10 +63,8 @@ private:
     HeaderStrip* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_noPage = nullptr;
-    QProgressBar* m_prgLoading = nullptr;
-    QLabel* m_connectPanel = nullptr;
-    // tmrEnableCmd: element 2 is the gateway clock tick.
-    std::array<std::unique_ptr<Timer>, 3> m_tmrEnableCmd;
+    ProgressBarView* m_prgLoading = nullptr;
+    StatusBarView* m_statusBar = nullptr;
     bool m_exitAsked = false;
     bool m_exitConfirmed = false;
 };

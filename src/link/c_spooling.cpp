@@ -143,7 +143,8 @@ void CSpooling::observeSerial(QSerialPort* port) {
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A device that vanishes (unplugged adapter, closed pseudo-terminal)
         // is a lost line, reported like a change of DSR.
-        if (error == QSerialPort::ResourceError && m_serial && m_serial->isOpen()) {
+        const bool lineLost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+        if (lineLost && m_serial && m_serial->isOpen()) {
             m_serial->close();
             m_dsrTimer->stop();
             reportDsrChange();
@@ -168,6 +169,8 @@ void CSpooling::FillBuffer() {
         m_socket->connectToHost(m_host.trimmed(), quint16(m_port));
         return;
     }
+    if (m_connectMode != QLatin1String("COM"))
+        return; // nothing to open before the first Init
     if (!m_serial) {
         emit onSplAction(SerialOpenFailed);
         return;

@@ -57,6 +57,8 @@ public:
     static constexpr int kMaxFieldText = 255;
 
     explicit Message(const QString& line);
+    // The message views the line: it must outlive the message.
+    explicit Message(QString&&) = delete;
 
     const QString& line() const { return m_line; }
     QStringView code() const { return m_code; }

@@ -22,8 +22,10 @@ quint64 ReplyDispatcher::codeKey(QStringView code) {
 
 void ReplyDispatcher::registerCode(QStringView code, CodeHandler handler) {
     const quint64 key = codeKey(code);
-    Q_ASSERT_X(key != 0, "registerCode", "codes are 1 to 5 ASCII characters");
-    Q_ASSERT_X(!m_codes.contains(key), "registerCode", "a code has one owner");
+    // Codes are 1 to 5 ASCII characters and each has one owner; anything else
+    // is a programming error that must not pass silently in a release build.
+    if (key == 0 || m_codes.contains(key))
+        qFatal("registerCode: invalid or duplicate code %s", qPrintable(code.toString()));
     m_codes[key] = std::move(handler);
 }
 

@@ -6,9 +6,9 @@
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "test_support.h"
+#include "widgets/progress_bar_view.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "gateway_state.h"
+#include "indication_script.h"
+#include "link/line_framer.h"
+#include "responder.h"
+#include "sim_faults.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class Timer;
+class TimerSource;
+
+namespace gwsim {
+class PtyEndpoint;
+}
+
+// A whole gateway on the gateway's side of the line protocol: identity, clock,
+// ports, SIMs and live status. It serves one TCP client at a time and, on
+// request, a pseudo-terminal that the console opens as its serial port.
+// Every timer comes from the TimerSource, so tests run it in simulated time.
+class GatewaySim : public QObject {
+    Q_OBJECT
+public:
+    using Faults = gwsim::Faults;
+
+    explicit GatewaySim(TimerSource& timers, QObject* parent = nullptr);
+    ~GatewaySim() override;
+
+    // Transport. port 0 picks a free port.
+    bool listen(quint16 port = 0, const QHostAddress& host = QHostAddress::LocalHost);
+    quint16 port() const;
+    QString openPty(); // slave path, empty on failure
+    QString ptyPath() const;
+    bool hasClient() const;
+    void closeClient(); // closes the TCP client while one is connected
+
+    // Pushes a line to every open channel (the TCP client and the pty) now; with
+    // chunkAtRandom it joins the paced pieces behind what is already waiting.
+    void sendLine(const QString& line);
+    QStringList receivedLines() const { return m_received; }
+    void clearReceivedLines() { m_received.clear(); }
+
+    const Faults& faults() const { return m_faults; }
+    void setFaults(const Faults& faults);
+
+    // State. Ports are numbered 1 and 2, SIMs 1 to 4.
+    gwsim::GatewayState& state() { return m_state; }
+    const gwsim::GatewayState& state() const { return m_state; }
+    void setEsn(const QString& esn) { m_state.esn = esn; }
+    void setVersion(const QString& version) { m_state.version = version; }
+    void setClock(const QDateTime& clock);
+    QDateTime clock() const { return m_state.clock; }
+    void setPortPresent(int port, bool present);
+    void setPortEnabled(int port, bool enabled);
+    void setPortSettings(int port, const gwsim::PortSettings& settings);
+    void setSimSettings(int port, int sim, const gwsim::SimSettings& settings);
+    void setPortStatus(int port, const gwsim::PortStatus& status);
+    void setSystemLinks(const QString& com, const QString& lan, const QString& isdn);
+
+    // Live indications: one I_ALR line every intervalMs, rotating through the script.
+    void startIndications(int intervalMs);
+    void stopIndications();
+    bool indicationsRunning() const;
+    // Sends "I_ALR" + fields now (e.g. "110,25,45") and follows it in the live state.
+    void sendIndication(const QString& fields);
+
+signals:
+    void lineReceived(const QString& line);
+    void lineSent(const QString& line);
+    void clientConnected();
+    void clientDisconnected();
+
+private:
+    enum class Channel { Tcp, Pty };
+    struct Route {
+        Channel channel;
+        quint64 connection; // TCP connection the line came on; answers to a closed one are dropped
+    };
+
+    void acceptConnection();
+    void dropClient();
+    void receiveTcp();
+    void handleLine(Route route, const QString& line);
+    void deliver(Route route, const QStringList& lines);
+    bool routeOpen(Route route) const;
+    void transmit(Route route, const QStringList& lines);
+    void writeLine(Route route, const QByteArray& line);
+    void writeNow(Route route, const QByteArray& bytes);
+    void writeNextChunk();
+    QString garbageLine();
+    void tickIndication();
+    gwsim::GatewayPort* portAt(int port);
+
+    TimerSource& m_timers;
+    gwsim::GatewayState m_state = gwsim::GatewayState::sample();
+    gwsim::Responder m_responder{m_state};
+    gwsim::IndicationScript m_script;
+    Faults m_faults;
+    QRandomGenerator m_random{1};
+    int m_answersSinceGarbage = 0;
+
+    QTcpServer* m_server = nullptr;
+    QPointer<QTcpSocket> m_client;
+    quint64 m_connection = 0;
+    int m_linesThisConnection = 0;
+    LineFramer m_tcpFramer;
+
+    gwsim::PtyEndpoint* m_pty = nullptr;
+    LineFramer m_ptyFramer;
+
+    QStringList m_received;
+    std::unique_ptr<Timer> m_clockTimer;
+    std::unique_ptr<Timer> m_indicationTimer;
+    std::vector<std::unique_ptr<Timer>> m_delayed;
+    // Random-size pieces waiting to go out, one per millisecond of timer-source time.
+    struct Chunk {
+        Route route;
+        QByteArray bytes;
+    };
+    std::deque<Chunk> m_chunks;
+    std::unique_ptr<Timer> m_chunkTimer;
+};

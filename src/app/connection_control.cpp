@@ -1,0 +1,285 @@
+#include "connection_control.h"
+
+#include "app/esn_names.h"
+#include "app/history_list.h"
+#include "app/page_navigator.h"
+#include "app/settings_file.h"
+#include "app/status_progress.h"
+#include "config/gateway_clock.h"
+#include "config/system_info.h"
+#include "link/c_spooling.h"
+#include "model/gateway_model.h"
+#include "seams/prompter.h"
+#include "seams/timer_source.h"
+
+namespace {
+const QString kIpConfig = QStringLiteral("IPConfig");
+constexpr int kConnectTimer = 0;
+constexpr int kReceiveTimer = 2;
+constexpr int kWriteTimer = 3;
+constexpr int kFastStepMs = 10;
+constexpr int kClockTickMs = 1000;
+// The read sequence asks again on every seventh step of the receiving run.
+constexpr int kRequestEverySteps = 7;
+} // namespace
+
+ConnectionControl::ConnectionControl(Parts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_clockTick(m_parts.timers.createTimer()) {
+    m_clockTick->setInterval(kClockTickMs);
+    connect(m_clockTick.get(), &Timer::timeout, this, &ConnectionControl::ClockUpdate);
+    connect(&m_parts.progress, &StatusProgress::progressTime, this, &ConnectionControl::onProgressTime);
+    connect(&m_parts.progress, &StatusProgress::progressTimeEnd, this, &ConnectionControl::onProgressTimeEnd);
+    connect(&m_parts.spool, &CSpooling::onSplAction, this, &ConnectionControl::onLinkEvent);
+    connect(&m_parts.clock, &GatewayClock::clockAnswered, this, [this] { g_GotClock = true; });
+    registerCodes();
+}
+
+ConnectionControl::~ConnectionControl() = default;
+
+bool ConnectionControl::isClockTicking() const {
+    return m_clockTick->isActive();
+}
+
+QString ConnectionControl::esn() const {
+    return m_parts.model.esn();
+}
+
+void ConnectionControl::registerCodes() {
+    ReplyDispatcher& dispatcher = m_parts.spool.dispatcher();
+    dispatcher.registerCode(u"A_ESN", [this](const Message& message) { onIdentity(message); });
+    dispatcher.registerCode(u"A_VER", [this](const Message& message) {
+        m_parts.systemInfo.setSystemVersion(message.field(0));
+        g_GotIdentity = true;
+    });
+    dispatcher.registerCode(u"A_PPR", [this](const Message& message) { onPortPresence(message); });
+}
+
+void ConnectionControl::ConnectToggle(const QString& sAction, bool fAsk) {
+    if (sAction == QLatin1String("connect"))
+        g_Connected = false;
+    else if (sAction == QLatin1String("disconnect"))
+        g_Connected = true;
+    if (g_Connected)
+        disconnectBranch();
+    else
+        connectBranch(fAsk);
+}
+
+void ConnectionControl::disconnectBranch() {
+    m_parts.model.setEsn(QString());
+    m_parts.progress.EndProgress(kWriteTimer);
+    emit writeRefreshFlagCleared();
+    m_parts.progress.StartProgress(QStringLiteral("disconnect"));
+    emit cdrDownloadFinishRequested();
+    g_GotPorts = g_GotClock = g_GotIdentity = g_Connected = false;
+    m_parts.spool.dispatcher().setReceiving(false);
+    callsListLoaded = false;
+    m_clockTick->stop();
+    m_parts.clock.clearDisplay();
+    emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Connect"));
+    m_parts.spool.Disconnect();
+}
+
+void ConnectionControl::connectBranch(bool fAsk) {
+    if (!fAsk) {
+        startConnecting();
+        return;
+    }
+    if (!m_runDialog)
+        return;
+    m_runDialog([this](const ConnectionChoice& choice) {
+        applyChoice(choice);
+        if (choice.g_Mode == QLatin1String("COM") || choice.g_Mode == QLatin1String("NET"))
+            startConnecting();
+    });
+}
+
+void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
+    SettingsFile settings(m_parts.paths.settingsFile());
+    settings.set(kIpConfig, QStringLiteral("RecMode"), QStringLiteral("0"));
+    if (choice.g_Mode == QLatin1String("COM")) {
+        settings.set(kIpConfig, QStringLiteral("LastCon"), QStringLiteral("0"));
+        m_parts.spool.InitCOM(m_parts.serial, QStringLiteral("115200,n,8,1"), choice.g_com, 10240, 5120);
+    } else if (choice.g_Mode == QLatin1String("NET")) {
+        settings.set(kIpConfig, QStringLiteral("LastCon"), QStringLiteral("1"));
+        m_parts.spool.InitNET(m_parts.socket, choice.g_ip, choice.g_port);
+    } else {
+        return;
+    }
+    connectiondialog::rememberChoice(m_parts.paths, choice);
+    g_GotIdentity = false;
+    historylist::Remember(m_parts.paths.historyFile(), QStringLiteral("IPSave"), choice.hostText);
+}
+
+void ConnectionControl::startConnecting() {
+    emit writeRefreshFlagCleared();
+    m_parts.progress.StartProgress(QStringLiteral("connecting"));
+    emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
+    g_Connected = true;
+    emit cdrCountdownArmRequested();
+    m_parts.spool.FillBuffer();
+}
+
+void ConnectionControl::onProgressTime(int tCode, int pIndex) {
+    if (tCode == kConnectTimer)
+        connectingStep(pIndex);
+    else if (tCode == kReceiveTimer)
+        receivingStep(pIndex);
+}
+
+void ConnectionControl::onProgressTimeEnd(int tCode) {
+    if (tCode == kConnectTimer)
+        endOfConnecting();
+    else if (tCode == kReceiveTimer)
+        endOfReceiving();
+}
+
+void ConnectionControl::connectingStep(int percent) {
+    if (!m_parts.spool.isConnected())
+        return;
+    if (percent % 50 == 0) {
+        m_parts.model.ResetGatewayModel();
+        if (!g_GotIdentity)
+            m_parts.spool.SendCommand(QStringLiteral("R_ESN"));
+    }
+    m_parts.progress.setProgressSpeed(kConnectTimer, kFastStepMs);
+}
+
+void ConnectionControl::endOfConnecting() {
+    if (m_parts.spool.isConnected()) {
+        m_clockTick->start();
+        m_parts.progress.StartProgress(QStringLiteral("connected"));
+        emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
+        emit toolbarEnableChanged(QStringLiteral("connect"), true);
+        StartReading();
+        return;
+    }
+    askRetry(
+        QStringLiteral("Error: Time out, unable to connect to the gateway!!"),
+        [this] {
+            m_parts.spool.Disconnect();
+            ConnectToggle(QStringLiteral("connect"), false);
+            m_parts.progress.setPanelText(QStringLiteral("Retrying Connecting..."));
+        },
+        [this] {
+            ConnectToggle(QString(), true);
+            m_parts.progress.setPanelText(QStringLiteral("Connection failed"));
+        });
+}
+
+void ConnectionControl::StartReading() {
+    if (!g_Connected)
+        return;
+    g_GotIdentity = false;
+    m_parts.spool.SendCommand(QStringLiteral("R_ESN"));
+    emit writeRefreshFlagCleared();
+    m_parts.progress.StartProgress(QStringLiteral("receive"));
+}
+
+void ConnectionControl::receivingStep(int percent) {
+    QString request;
+    if (!g_GotIdentity)
+        request = QStringLiteral("R_ESN");
+    else if (!g_GotClock)
+        request = QStringLiteral("R_CLK");
+    else if (!g_GotPorts)
+        request = QStringLiteral("R_PPR");
+    if (request.isEmpty()) {
+        m_parts.progress.setProgressSpeed(kReceiveTimer, kFastStepMs);
+        return;
+    }
+    if (percent % kRequestEverySteps == 0)
+        m_parts.spool.SendCommand(request);
+}
+
+void ConnectionControl::endOfReceiving() {
+    if (g_GotIdentity) {
+        m_parts.progress.StartProgress(QStringLiteral("connected"));
+        emit openPageRequested(m_parts.navigator.getKetPressed());
+        return;
+    }
+    askRetry(
+        QStringLiteral("Error:unable to receive data from the gateway!!"),
+        [this] {
+            StartReading();
+            m_parts.progress.setPanelText(QStringLiteral("Retrying Receiving..."));
+        },
+        [this] {
+            ConnectToggle(QStringLiteral("disconnect"), true);
+            m_parts.progress.setPanelText(QStringLiteral("Receiving failed"));
+        });
+}
+
+void ConnectionControl::onLinkEvent(int splCode) {
+    switch (splCode) {
+    case CSpooling::NetClosedByPeer:
+        m_parts.progress.setPanelText(QStringLiteral("NET Disconnected"));
+        ConnectToggle(QString(), true);
+        break;
+    case CSpooling::NetError:
+    case CSpooling::SerialOpenFailed:
+        ConnectToggle(QStringLiteral("disconnect"), true);
+        m_parts.progress.setPanelText(QStringLiteral("Connection error"));
+        askRetry(
+            QStringLiteral("Error: can't connect to the gateway ,please check your connection"),
+            [this] {
+                m_parts.spool.Disconnect();
+                ConnectToggle(QStringLiteral("connect"), false);
+                m_parts.progress.setPanelText(QStringLiteral("Retrying Connecting..."));
+            },
+            [this] {
+                m_parts.progress.StartProgress(QStringLiteral("disconnect"));
+                m_parts.progress.setPanelText(QStringLiteral("Connection failed"));
+            });
+        break;
+    case CSpooling::SerialDsrChanged:
+        if (g_Connected)
+            ConnectToggle(QString(), true);
+        break;
+    default:
+        break;
+    }
+}
+
+void ConnectionControl::askRetry(const QString& text, std::function<void()> onRetry,
+                                 std::function<void()> onCancel) {
+    m_parts.prompter.ask(
+        Prompt::retryCancel(QStringLiteral("Error"), text),
+        [onRetry = std::move(onRetry), onCancel = std::move(onCancel)](Prompt::Button answer) {
+            if (answer == Prompt::Button::Retry)
+                onRetry();
+            else
+                onCancel();
+        });
+}
+
+void ConnectionControl::onIdentity(const Message& message) {
+    const QString esn = message.field(0);
+    m_parts.model.setEsn(esn);
+    emit esnChanged(esn);
+    // The ESN names this gateway's files; one that could leave the data folder names none.
+    if (esnnames::isSafeForFileName(esn)) {
+        m_cdrDatabasePath = m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn));
+        m_groupsFileName = esnnames::groupsFileName(esn);
+        emit cdrDatabaseChanged(m_cdrDatabasePath);
+    }
+    g_GotIdentity = true;
+}
+
+void ConnectionControl::onPortPresence(const Message& message) {
+    g_GotPorts = true;
+    const QStringView presence = message.fieldText();
+    for (int i = 1; i <= 2 && i <= m_parts.portKeys.size(); ++i) {
+        const QString& key = m_parts.portKeys.at(i - 1);
+        const int slave = key.front().digitValue();
+        const int module = key.back().digitValue();
+        const bool present = presence.size() >= i && presence.at(i - 1) == QLatin1Char('1');
+        m_parts.model.setModuleType(slave, module, present ? QStringLiteral("GSM") : QStringLiteral("ERR"));
+    }
+    emit portsPresenceChanged();
+}
+
+void ConnectionControl::ClockUpdate() {
+    if (m_parts.clock.tick())
+        m_parts.progress.setPanelText(m_parts.clock.timeText(), QStringLiteral("time"));
+}

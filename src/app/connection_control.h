@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/connection_choice.h"
+#include "seams/app_paths.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CSpooling;
+class GatewayClock;
+class GatewayModel;
+class Message;
+class PageNavigator;
+class Prompter;
+class QSerialPort;
+class QTcpSocket;
+class StatusProgress;
+class SystemInfo;
+class Timer;
+class TimerSource;
+
+// Decides when the link opens and closes and what happens right after: the
+// connect/disconnect toggle, the connecting and receiving steps paced by the
+// status bar's clocks, the read sequence (identity, clock, ports), the
+// failure boxes with Retry/Cancel, the reactions to link events and the
+// one-second gateway clock tick.
+class ConnectionControl : public QObject {
+    Q_OBJECT
+public:
+    // Shows the connection dialog and calls back with the operator's choice.
+    using DialogRunner = std::function<void(std::function<void(const ConnectionChoice&)>)>;
+
+    struct Parts {
+        AppPaths paths;
+        TimerSource& timers;
+        Prompter& prompter;
+        CSpooling& spool;
+        QSerialPort& serial;
+        QTcpSocket& socket;
+        StatusProgress& progress;
+        GatewayModel& model;
+        GatewayClock& clock;
+        SystemInfo& systemInfo;
+        PageNavigator& navigator;
+        const QStringList& portKeys;
+    };
+
+    explicit ConnectionControl(Parts parts, QObject* parent = nullptr);
+    ~ConnectionControl() override;
+
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+
+    void ConnectToggle(const QString& sAction, bool fAsk);
+    void StartReading();
+    void ClockUpdate();
+
+    bool g_Connected = false;
+    bool g_GotIdentity = false;
+    bool g_GotClock = false;
+    bool g_GotPorts = false;
+    bool callsListLoaded = false;
+
+    QString esn() const;
+    // Relative to the program folder; they keep their last value when an ESN cannot name a file.
+    QString groupsFileName() const { return m_groupsFileName; }
+    QString cdrDatabasePath() const { return m_cdrDatabasePath; }
+    bool isClockTicking() const;
+
+signals:
+    void toolbarCaptionChanged(const QString& sKey, const QString& sCaption);
+    void toolbarEnableChanged(const QString& sKey, bool fEnable);
+    // The read sequence ended: run the toolbar action of this page key.
+    void openPageRequested(const QString& sKey);
+    void esnChanged(const QString& esn);
+    // The ESN named the CDR database: the calls page reloads when it is shown.
+    void cdrDatabaseChanged(const QString& path);
+    void portsPresenceChanged();
+    void cdrDownloadFinishRequested();
+    void cdrCountdownArmRequested();
+    void writeRefreshFlagCleared();
+
+private:
+    void registerCodes();
+    void connectBranch(bool fAsk);
+    void startConnecting();
+    void disconnectBranch();
+    void onProgressTime(int tCode, int pIndex);
+    void onProgressTimeEnd(int tCode);
+    void connectingStep(int percent);
+    void receivingStep(int percent);
+    void endOfConnecting();
+    void endOfReceiving();
+    void onLinkEvent(int splCode);
+    void askRetry(const QString& text, std::function<void()> onRetry, std::function<void()> onCancel);
+    void onIdentity(const Message& message);
+    void onPortPresence(const Message& message);
+    void applyChoice(const ConnectionChoice& choice);
+
+    Parts m_parts;
+    DialogRunner m_runDialog;
+    std::unique_ptr<Timer> m_clockTick;
+    QString m_groupsFileName = QStringLiteral("data/groups.grp");
+    QString m_cdrDatabasePath;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class CSpooling;
+class Prompter;
+class QueueProgressClock;
+
+// The request queue: read requests ("R_" lines) sent one at a time, each
+// answered before the next, paced by the loading bar's clock with retries.
+// While a read runs the main window is disabled and the loading bar shown.
+class RequestQueue : public QObject {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString command; // "R_" + code and address, e.g. R_MOD11
+        QString caption; // what the loading bar shows, e.g. "Port 1"
+        int tries = 0;
+    };
+    static constexpr int kRefreshBudgetMs = 1000;
+    static constexpr int kAutomaticBudgetMs = 500;
+    static constexpr int kAnswerTickMs = 2;
+    static constexpr int kMaxTries = 3;
+
+    RequestQueue(CSpooling& spool, QueueProgressClock& loadingBar, Prompter& prompter,
+                 QObject* parent = nullptr);
+
+    // One read of a tree node ("R_" + node key, captioned with its port).
+    void startSingleRead(const QString& nodeKey, int budgetMs);
+    // Several reads; the first entry's tries start at 2.
+    void start(std::vector<Entry> entries, int budgetMs);
+
+    void RequestStep();
+    bool isRunning() const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    int index() const { return m_index; }
+    bool answerFlag() const { return m_answered; }
+    QString currentCommand() const;
+
+signals:
+    // false: a read runs (show the loading bar, disable the window); true: it has ended.
+    void formEnableRequested(bool enable);
+    // The read has ended on a request of this kind: show what was read.
+    void showPortRequested(const QString& address);
+    void showSimRequested(const QString& address);
+    void showIsdnRequested();
+    void showAllocationRequested();
+
+private:
+    void onLineAnalysed(const QString& line);
+    void onStep(int code);
+    void onEnd(int code);
+    void formEnable(bool enable);
+    void sendCurrent();
+    void giveUp();
+    void askToContinue();
+    void updateBarText();
+
+    CSpooling& m_spool;
+    QueueProgressClock& m_bar;
+    Prompter& m_prompter;
+    std::vector<Entry> m_entries;
+    int m_index = 0;
+    bool m_answered = false;
+};

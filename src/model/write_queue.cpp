@@ -1,0 +1,131 @@
+#include "write_queue.h"
+
+#include "app/status_progress.h"
+#include "link/c_spooling.h"
+#include "seams/prompter.h"
+
+namespace {
+constexpr int kWriteMode = 3;
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+WriteQueue::WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_spool(spool), m_progress(progress), m_prompter(prompter) {
+    connect(&m_spool, &CSpooling::WriteResult, this, &WriteQueue::onWriteResult);
+    connect(&m_progress, &StatusProgress::progressTime, this, [this](int tCode, int) { onStep(tCode); });
+    connect(&m_progress, &StatusProgress::writeFailuresCleared, this, [this] { m_failures.clear(); });
+}
+
+void WriteQueue::onWriteResult(bool isOK) {
+    m_writeOk = isOK;
+    m_writeError = !isOK;
+    // The next step follows at once instead of after the write tick.
+    m_progress.setProgressSpeed(m_progress.g_PROG_MOD, kConfirmedStepMs);
+}
+
+void WriteQueue::start(std::vector<Entry> entries, int budgetMs) {
+    if (entries.empty())
+        return;
+    m_entries = std::move(entries);
+    m_writeOk = false;
+    m_index = 0;
+    m_failures.clear();
+    sendCurrent();
+    m_progress.StartProgress(QStringLiteral("write"), int(m_entries.size()), kWriteMode, budgetMs);
+    m_progress.setPanelText(QStringLiteral("send data to: ") + current().caption);
+}
+
+void WriteQueue::sendCurrent() {
+    m_spool.SendCommand(current().command);
+}
+
+void WriteQueue::onStep(int tCode) {
+    if (tCode != kWriteMode || m_entries.empty())
+        return;
+    m_progress.RestoreSpeed(kWriteMode);
+    WriteStep();
+}
+
+void WriteQueue::WriteStep() {
+    if (m_questionOpen || m_index >= int(m_entries.size()))
+        return;
+    if (!m_writeOk) {
+        askAboutFailure();
+        return;
+    }
+    m_spool.AnalyzeCmd(current().command, false);
+    if (m_index >= int(m_entries.size()) - 1) {
+        finishBatch();
+        return;
+    }
+    ++m_index;
+    m_writeOk = false;
+    m_writeError = false;
+    m_progress.setPanelText(QStringLiteral("send data : ") + current().caption);
+    sendCurrent();
+}
+
+void WriteQueue::finishBatch() {
+    emit otherBarsResumed();
+    m_progress.EndProgress(kWriteMode);
+    if (m_failures.isEmpty()) {
+        m_progress.setPanelText(QStringLiteral("Write data complete successful.."));
+        return;
+    }
+    m_progress.setPanelText(QStringLiteral("Write data not complete seccessful!"));
+    m_prompter.ask(Prompt::info(QStringLiteral("info"),
+                                QStringLiteral("Write data not complete seccesful : ") + kCrLf + m_failures));
+}
+
+void WriteQueue::askAboutFailure() {
+    const bool last = m_index >= int(m_entries.size()) - 1;
+    const QString caption = current().caption;
+    Prompt prompt;
+    prompt.title = caption;
+    prompt.text =
+        QStringLiteral("Error: can't write : ") + caption + kCrLf + QStringLiteral("please check your data.");
+    prompt.icon = Prompt::Icon::Information;
+    prompt.buttons = last ? QList{Prompt::Button::Retry, Prompt::Button::Cancel}
+                          : QList{Prompt::Button::Abort, Prompt::Button::Retry, Prompt::Button::Ignore};
+    prompt.defaultButton = prompt.buttons.at(1);
+    // The write clock stands still while the question is open.
+    m_questionOpen = true;
+    m_progress.holdTimer(kWriteMode);
+    m_prompter.ask(prompt, [this](Prompt::Button answer) {
+        m_questionOpen = false;
+        switch (answer) {
+        case Prompt::Button::Retry:
+            m_progress.releaseTimer(kWriteMode);
+            m_progress.setWritePosition(-1);
+            m_writeOk = false;
+            m_writeError = false;
+            sendCurrent();
+            break;
+        case Prompt::Button::Ignore:
+            m_progress.releaseTimer(kWriteMode);
+            m_failures += current().caption + kCrLf;
+            moveToNext();
+            break;
+        default:
+            abandon();
+            break;
+        }
+    });
+}
+
+void WriteQueue::moveToNext() {
+    ++m_index;
+    m_writeOk = false;
+    m_writeError = false;
+    m_progress.setPanelText(QStringLiteral("send data : ") + current().caption);
+    sendCurrent();
+}
+
+void WriteQueue::abandon() {
+    m_failures += current().caption;
+    emit otherBarsResumed();
+    m_progress.EndProgress(kWriteMode);
+    m_progress.setPanelText(QStringLiteral("failed write to gateway"));
+    m_prompter.ask(Prompt::info(QStringLiteral("Error"),
+                                QStringLiteral("Error: can't write data to : ") + kCrLf + m_failures));
+}

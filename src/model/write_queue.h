@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class CSpooling;
+class Prompter;
+class StatusProgress;
+
+// The write queue: command lines ("C_" lines) sent one at a time, each
+// confirmed by the gateway before the next, paced by the status bar's write
+// clock. A refused or unconfirmed line asks the operator to retry, skip or
+// abandon. Every confirmed line is analysed as if the gateway had answered it,
+// so the console's image follows its own writes.
+class WriteQueue : public QObject {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString command; // the complete "C_" line
+        QString caption; // "Port 1", "Port 1 Sim 2", "ISDN" ...
+    };
+    static constexpr int kDefaultBudgetMs = 3000;
+    static constexpr int kConfirmedStepMs = 10;
+
+    WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& prompter, QObject* parent = nullptr);
+
+    // Starts a batch; an empty batch does nothing (the caller shows its own message).
+    void start(std::vector<Entry> entries, int budgetMs = kDefaultBudgetMs);
+    void WriteStep();
+
+    const std::vector<Entry>& entries() const { return m_entries; }
+    int index() const { return m_index; }
+    bool writeOk() const { return m_writeOk; }
+    bool writeError() const { return m_writeError; }
+    QString failures() const { return m_failures; }
+    bool isQuestionOpen() const { return m_questionOpen; }
+
+signals:
+    // The batch has ended: the CDR download bar and the monitor bar go on.
+    void otherBarsResumed();
+
+private:
+    void onWriteResult(bool isOK);
+    void onStep(int tCode);
+    void finishBatch();
+    void askAboutFailure();
+    void moveToNext();
+    void abandon();
+    void sendCurrent();
+    const Entry& current() const { return m_entries[std::size_t(m_index)]; }
+
+    CSpooling& m_spool;
+    StatusProgress& m_progress;
+    Prompter& m_prompter;
+    std::vector<Entry> m_entries;
+    int m_index = 0;
+    bool m_writeOk = false;
+    bool m_writeError = false;
+    bool m_questionOpen = false;
+    QString m_failures;
+};

@@ -1,0 +1,337 @@
+#include "app/console.h"
+#include "app/settings_file.h"
+#include "gateway_sim.h"
+#include "seams/scripted_prompter.h"
+#include "seams/simulated_time.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::advance;
+using testsupport::advanceUntil;
+using testsupport::settle;
+
+namespace {
+
+// A listening socket whose accept queue is full, so a further connection
+// attempt hangs unanswered: the console's connection time-out is reached.
+class BlackHole {
+public:
+    BlackHole() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listener, 0);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        }
+    }
+    ~BlackHole() {
+        for (int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_fillers[3] = {-1, -1, -1};
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        QTemporaryDir dir;
+        SimulatedTimeSource time;
+        ScriptedPrompter prompter;
+        GatewaySim sim{time};
+        Console console{AppPaths(dir.path()), time, prompter};
+        ConnectionChoice choice;
+        QStringList panelTexts;
+        QStringList pagesOpened;
+        int dialogsShown = 0;
+
+        Fixture() {
+            sim.listen();
+            choice.g_Mode = "NET";
+            choice.g_ip = "127.0.0.1";
+            choice.g_port = QString::number(sim.port());
+            choice.hostText = "127.0.0.1";
+            console.fillPortKeys();
+            console.connection().setDialogRunner([this](auto done) {
+                ++dialogsShown;
+                done(choice);
+            });
+            QObject::connect(&console.progress(), &StatusProgress::panelTextChanged,
+                             [this](const QString& panel, const QString& text) {
+                                 if (panel == "connect")
+                                     panelTexts << text;
+                             });
+            QObject::connect(&console.connection(), &ConnectionControl::openPageRequested,
+                             [this](const QString& key) { pagesOpened << key; });
+        }
+        ConnectionControl& connection() { return console.connection(); }
+        QString panel() { return console.progress().panelText("connect"); }
+        void connect() { connection().ConnectToggle(QString(), true); }
+        bool connectedAndRead() {
+            return advanceUntil(
+                time, [this] { return !pagesOpened.isEmpty(); }, 12000);
+        }
+        int received(const QString& line) const { return int(sim.receivedLines().count(line)); }
+    };
+
+private slots:
+    void connectsAndReadsIdentityClockAndPorts() {
+        Fixture f;
+        f.sim.setEsn("HG0012345678");
+        f.sim.setPortPresent(2, false);
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.pagesOpened, QStringList{"main"});
+        QCOMPARE(f.panel(), QStringLiteral("Connected        "));
+        QVERIFY(f.panelTexts.contains("Connecting..."));
+        QVERIFY(f.panelTexts.contains("Waiting for Data..."));
+        QVERIFY(f.panelTexts.contains("Receiving Data..."));
+        QVERIFY(f.connection().g_Connected);
+        QCOMPARE(f.connection().esn(), QStringLiteral("HG0012345678"));
+        QCOMPARE(f.connection().groupsFileName(), QStringLiteral("data/groupsHG0012345678.dat"));
+        QCOMPARE(f.connection().cdrDatabasePath(), f.dir.path() + "/data/CDRHG0012345678.mdb");
+        QVERIFY(f.connection().g_GotClock);
+        QVERIFY(f.connection().g_GotPorts);
+        QCOMPARE(f.console.model().moduleType(1, 1), QStringLiteral("GSM"));
+        QCOMPARE(f.console.model().moduleType(1, 2), QStringLiteral("ERR"));
+        QVERIFY(f.received("R_ESN") >= 1);
+        QCOMPARE(f.received("R_CLK"), 1);
+        QCOMPARE(f.received("R_PPR"), 1);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(0));
+
+        // The choice is remembered for the next dialog.
+        SettingsFile settings(f.dir.path() + "/Setting.xml");
+        QCOMPARE(settings.get("IPConfig", "LastCon"), QStringLiteral("1"));
+        QCOMPARE(settings.get("IPConfig", "RecMode"), QStringLiteral("0"));
+        SettingsFile history(f.dir.path() + "/Data.xml");
+        QCOMPARE(history.get("IPSave", "ip0"), QStringLiteral("127.0.0.1"));
+    }
+
+    void gatewayClockTicksEverySecond() {
+        Fixture f;
+        f.sim.setClock(QDateTime(QDate(2021, 6, 7), QTime(23, 59, 0)));
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        const GatewayClock::Display shown = f.console.clock().display();
+        QCOMPARE(shown.hour, QStringLiteral("23"));
+        QCOMPARE(shown.minute, QStringLiteral("59"));
+        QVERIFY(f.connection().isClockTicking());
+        // Seconds shown start at "00" with the answer and advance by the tick.
+        const QString before = f.console.clock().display().second;
+        f.time.advance(1000);
+        QCOMPARE(f.console.clock().display().second.toInt(), before.toInt() + 1);
+        QVERIFY(f.console.progress().panelText("time").startsWith("23:59:"));
+    }
+
+    void timeOutOffersRetryAndCancel_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("retry") << true;
+    }
+    void timeOutOffersRetryAndCancel() {
+        QFETCH(bool, retry);
+        Fixture f;
+        BlackHole hole;
+        f.choice.g_port = QString::number(hole.port());
+        f.connect();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10500, 100));
+        QVERIFY2(f.time.now() >= 10000, "the time-out comes after 10 s of connecting");
+        const Prompt& box = f.prompter.last();
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("Error: Time out, unable to connect to the gateway!!"));
+        QCOMPARE(box.buttons, (QList<Prompt::Button>{Prompt::Button::Retry, Prompt::Button::Cancel}));
+        QVERIFY(!f.console.progress().isTimerRunning(0)); // no step runs behind the box
+        f.prompter.answer(retry ? Prompt::Button::Retry : Prompt::Button::Cancel);
+        settle();
+        if (retry) {
+            QCOMPARE(f.panel(), QStringLiteral("Retrying Connecting..."));
+            QVERIFY(f.connection().g_Connected);
+            QVERIFY(f.console.progress().isTimerRunning(0));
+            QCOMPARE(f.dialogsShown, 1); // a retry keeps the link's parameters
+        } else {
+            QCOMPARE(f.panel(), QStringLiteral("Connection failed"));
+            QVERIFY(!f.connection().g_Connected);
+            QVERIFY(!f.console.objSpool().isConnected());
+            QCOMPARE(f.dialogsShown, 1);
+        }
+    }
+
+    void refusedConnectionOffersRetry() {
+        Fixture f;
+        f.choice.g_port = "1"; // nothing listens there
+        f.prompter.script(Prompt::Button::Cancel);
+        f.connect();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.prompter.prompts().empty(); }, 10000));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Error"));
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("Error: can't connect to the gateway ,please check your connection"));
+        settle();
+        QVERIFY(f.panelTexts.contains("Connection error"));
+        QCOMPARE(f.panel(), QStringLiteral("Connection failed"));
+        QVERIFY(!f.connection().g_Connected);
+    }
+
+    void silentGatewayEndsTheReceiveRun_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("retry") << true;
+    }
+    void silentGatewayEndsTheReceiveRun() {
+        QFETCH(bool, retry);
+        Fixture f;
+        GatewaySim::Faults faults;
+        faults.silent = true;
+        f.sim.setFaults(faults);
+        f.connect();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 15000, 50));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Error"));
+        QCOMPARE(f.prompter.last().text, QStringLiteral("Error:unable to receive data from the gateway!!"));
+        QCOMPARE(f.prompter.last().buttons,
+                 (QList<Prompt::Button>{Prompt::Button::Retry, Prompt::Button::Cancel}));
+        // R_ESN at start, at step 50 of connecting, and at each of the 14 multiples of 7.
+        QCOMPARE(f.received("R_ESN"), 16);
+        QCOMPARE(f.received("R_CLK"), 0);
+        f.prompter.answer(retry ? Prompt::Button::Retry : Prompt::Button::Cancel);
+        settle();
+        if (retry) {
+            QCOMPARE(f.panel(), QStringLiteral("Retrying Receiving..."));
+            QVERIFY(f.console.progress().isTimerRunning(2));
+            QVERIFY(f.console.objSpool().isConnected());
+        } else {
+            QCOMPARE(f.panel(), QStringLiteral("Receiving failed"));
+            QVERIFY(!f.connection().g_Connected);
+            QVERIFY(!f.console.objSpool().isConnected());
+        }
+    }
+
+    void versionAnswerCountsAsIdentity() {
+        Fixture f;
+        GatewaySim::Faults faults;
+        faults.answerWithVerOnly = true;
+        f.sim.setFaults(faults);
+        f.sim.setVersion("V3.12");
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QVERIFY(f.connection().g_GotIdentity);
+        QVERIFY(f.connection().esn().isEmpty());
+        QCOMPARE(f.connection().groupsFileName(), QStringLiteral("data/groups.grp"));
+        QVERIFY(f.connection().cdrDatabasePath().isEmpty());
+        QCOMPARE(f.console.systemInfo().systemVersion(), QStringLiteral("V3.12"));
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void clockNeverAnsweredIsAskedAtEverySeventhStep() {
+        Fixture f;
+        GatewaySim::Faults faults;
+        faults.neverAnswerClock = true;
+        f.sim.setFaults(faults);
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.received("R_CLK"), 14);
+        QCOMPARE(f.received("R_PPR"), 0);
+        QVERIFY(!f.connection().g_GotClock);
+        QCOMPARE(f.pagesOpened, QStringList{"main"});
+        QCOMPARE(f.panel(), QStringLiteral("Connected        "));
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void peerClosingTheConnectionDisconnects() {
+        Fixture f;
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        f.panelTexts.clear();
+        f.sim.closeClient();
+        QVERIFY(testsupport::waitUntil([&] { return !f.connection().g_Connected; }));
+        QCOMPARE(f.panelTexts.value(0), QStringLiteral("NET Disconnected"));
+        QCOMPARE(f.panel(), QStringLiteral("Disconnected"));
+        QVERIFY(!f.connection().isClockTicking());
+        QVERIFY(f.connection().esn().isEmpty());
+        QVERIFY(f.console.clock().display().hour.isEmpty());
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void lastPageUsedIsReopened() {
+        Fixture f;
+        f.console.navigator().pressed("dela");
+        f.console.navigator().pressed("isdn");
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.pagesOpened, QStringList{"dela"});
+    }
+
+    void cancelledDialogChangesNothingButRecMode() {
+        Fixture f;
+        f.choice.g_Mode = "ERR";
+        f.connect();
+        settle();
+        QVERIFY(!f.connection().g_Connected);
+        QCOMPARE(f.panel(), QStringLiteral("Disconnected"));
+        SettingsFile settings(f.dir.path() + "/Setting.xml");
+        QCOMPARE(settings.get("IPConfig", "RecMode"), QStringLiteral("0"));
+        QVERIFY(settings.get("IPConfig", "LastCon").isEmpty());
+        QVERIFY(SettingsFile(f.dir.path() + "/Data.xml").get("IPSave", "ip0").isEmpty());
+    }
+
+    void unsafeEsnNamesNoFile_data() {
+        QTest::addColumn<QString>("esn");
+        QTest::newRow("parent folder") << "../../etc/passwd";
+        QTest::newRow("slash") << "HG/001";
+        QTest::newRow("backslash") << "HG\\001";
+        QTest::newRow("dots") << "..";
+        QTest::newRow("space") << "HG 001";
+    }
+    void unsafeEsnNamesNoFile() {
+        QFETCH(QString, esn);
+        Fixture f;
+        f.sim.setEsn(esn);
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.connection().esn(), esn); // the identity still counts and is shown
+        QCOMPARE(f.connection().groupsFileName(), QStringLiteral("data/groups.grp"));
+        QVERIFY(f.connection().cdrDatabasePath().isEmpty());
+    }
+
+    void connectsOverSerialPseudoTerminal() {
+        Fixture f;
+        const QString path = f.sim.openPty();
+        QVERIFY(!path.isEmpty());
+        f.choice.g_Mode = "COM";
+        f.choice.g_com = path;
+        f.sim.setEsn("HGSERIAL01");
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.console.objSpool().ConnectMode(), QStringLiteral("COM"));
+        QCOMPARE(f.connection().esn(), QStringLiteral("HGSERIAL01"));
+        QVERIFY(f.connection().g_GotPorts);
+        QCOMPARE(SettingsFile(f.dir.path() + "/Setting.xml").get("IPConfig", "LastCon"), QStringLiteral("0"));
+        f.connection().ConnectToggle(QString(), true);
+        QVERIFY(!f.console.objSpool().isConnected());
+        QCOMPARE(f.panel(), QStringLiteral("Disconnected"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

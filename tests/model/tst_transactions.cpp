@@ -1,0 +1,282 @@
+#include "app/console.h"
+#include "gateway_sim.h"
+#include "seams/scripted_prompter.h"
+#include "seams/simulated_time.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::advance;
+using testsupport::advanceUntil;
+using testsupport::settle;
+using testsupport::waitUntil;
+
+class TestTransactions : public QObject {
+    Q_OBJECT
+
+    // The console's link connected straight to the in-process simulator.
+    struct Fixture {
+        QTemporaryDir dir;
+        SimulatedTimeSource time;
+        ScriptedPrompter prompter;
+        GatewaySim sim{time};
+        Console console{AppPaths(dir.path()), time, prompter};
+        QList<bool> formEnables;
+
+        Fixture() {
+            sim.listen();
+            console.fillPortKeys();
+            console.objSpool().InitNET(console.wskNET(), "127.0.0.1", QString::number(sim.port()));
+            console.objSpool().FillBuffer();
+            QObject::connect(&console.requests(), &RequestQueue::formEnableRequested,
+                             [this](bool enable) { formEnables << enable; });
+        }
+        bool connected() {
+            return waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });
+        }
+        void setFaults(const std::function<void(GatewaySim::Faults&)>& change) {
+            GatewaySim::Faults faults = sim.faults();
+            change(faults);
+            sim.setFaults(faults);
+        }
+        int received(const QString& line) const { return int(sim.receivedLines().count(line)); }
+        bool readRunning() { return console.loadingBar().Visible(); }
+    };
+
+private slots:
+    void unansweredSingleReadIsSentThreeTimesThenGivenUp() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        f.console.requests().startSingleRead("MOD11", RequestQueue::kRefreshBudgetMs);
+        QCOMPARE(f.formEnables, QList<bool>{false});
+        QCOMPARE(f.console.loadingBar().text(), QStringLiteral("Loading Port 1"));
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.prompter.prompts().empty(); }, 10000));
+        QCOMPARE(f.received("R_MOD11"), 3);
+        QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("Can't get data from the gateway, please check your connection!."));
+        QCOMPARE(f.formEnables, (QList<bool>{false, true}));
+        QVERIFY(!f.readRunning());
+        QVERIFY(!f.console.loadingBar().isRunning());
+        // Each try had its whole budget: three budgets of one second.
+        QVERIFY(f.time.now() >= 3000);
+    }
+
+    void answeredReadEndsAtOnceAndShowsThePort() {
+        Fixture f;
+        QVERIFY(f.connected());
+        QSignalSpy shown(&f.console.requests(), &RequestQueue::showPortRequested);
+        f.console.requests().startSingleRead("MOD12", RequestQueue::kRefreshBudgetMs);
+        QVERIFY(advanceUntil(
+            f.time, [&] { return shown.size() == 1; }, 3000, 2));
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("12"));
+        QVERIFY(f.time.now() < 1000);
+        QCOMPARE(f.received("R_MOD12"), 1);
+        QVERIFY(f.console.model().isPortRead(1, 2));
+        QVERIFY(!f.readRunning());
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void readOfEntriesWhoseStepsPassAHundredStillEnds_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("six entries, steps of 17 %") << 6;
+        QTest::newRow("eight entries, steps of 13 %") << 8;
+        QTest::newRow("four entries, steps of 25 %") << 4;
+    }
+    void readOfEntriesWhoseStepsPassAHundredStillEnds() {
+        QFETCH(int, count);
+        Fixture f;
+        QVERIFY(f.connected());
+        std::vector<RequestQueue::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back({QStringLiteral("R_SIM1%1%2").arg(1 + i / 4).arg(1 + i % 4), "Port"});
+        f.console.requests().start(entries, 500);
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.readRunning() && !f.console.loadingBar().isRunning(); }, 20000, 2));
+        QCOMPARE(f.formEnables.last(), true);
+        QCOMPARE(f.sim.receivedLines().filter("R_SIM").size(), count);
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void lineMerelyContainingTheRequestCountsAsItsAnswer() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        QSignalSpy shown(&f.console.requests(), &RequestQueue::showPortRequested);
+        f.console.requests().startSingleRead("MOD11", RequestQueue::kRefreshBudgetMs);
+        advance(f.time, 100);
+        f.sim.sendLine("X_YZ something MOD11 else");
+        QVERIFY(advanceUntil(
+            f.time, [&] { return shown.size() == 1; }, 3000, 2));
+        QCOMPARE(f.received("R_MOD11"), 1);
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    void firstOfTwoReadsUnansweredAsksToContinue_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes sends the second request") << true;
+        QTest::newRow("no ends the read") << false;
+    }
+    void firstOfTwoReadsUnansweredAsksToContinue() {
+        QFETCH(bool, yes);
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        f.console.requests().start({{"R_MOD11", "Port 1"}, {"R_SIM111", "Port 1"}}, 500);
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10000));
+        QCOMPARE(f.received("R_MOD11"), 3);
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("Can't get data from the gateway,Press Yes button to continue!."));
+        QCOMPARE(f.prompter.last().buttons, (QList<Prompt::Button>{Prompt::Button::Yes, Prompt::Button::No}));
+        // Nothing moves behind the open question.
+        const int percent = f.console.loadingBar().g_PROG_PERCENT();
+        advance(f.time, 3000);
+        QCOMPARE(f.console.loadingBar().g_PROG_PERCENT(), percent);
+        QCOMPARE(f.received("R_SIM111"), 0);
+        f.prompter.answer(yes ? Prompt::Button::Yes : Prompt::Button::No);
+        settle();
+        if (yes) {
+            QVERIFY(advanceUntil(
+                f.time, [&] { return !f.readRunning(); }, 5000, 2));
+            QCOMPARE(f.received("R_SIM111"), 1);
+            QVERIFY(f.console.model().isSimRead(1, 1, 1));
+            QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        } else {
+            QVERIFY(!f.readRunning());
+            QCOMPARE(f.formEnables.last(), true);
+            advance(f.time, 2000);
+            QCOMPARE(f.received("R_SIM111"), 0);
+        }
+    }
+
+    void refusedSingleWriteOffersRetryAndCancel() {
+        Fixture f;
+        QVERIFY(f.connected());
+        const QString line = "C_MOD11,,,,0,2,35,4,20,100,0,50,0";
+        f.setFaults([&](auto& faults) { faults.errorOnLine = line; });
+        f.prompter.script(Prompt::Button::Cancel);
+        f.console.writes().start({{line, "Port 1"}});
+        QCOMPARE(f.console.progress().panelText("connect"), QStringLiteral("send data to: Port 1"));
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.prompts().size() == 2; }, 10000));
+        const Prompt& question = f.prompter.prompts()[0];
+        QCOMPARE(question.title, QStringLiteral("Port 1"));
+        QCOMPARE(question.text, QStringLiteral("Error: can't write : Port 1\r\nplease check your data."));
+        QCOMPARE(question.buttons, (QList<Prompt::Button>{Prompt::Button::Retry, Prompt::Button::Cancel}));
+        QCOMPARE(question.defaultButton, Prompt::Button::Cancel);
+        const Prompt& final = f.prompter.prompts()[1];
+        QCOMPARE(final.title, QStringLiteral("Error"));
+        QCOMPARE(final.text, QStringLiteral("Error: can't write data to : \r\nPort 1"));
+        QCOMPARE(f.console.progress().panelText("connect"), QStringLiteral("failed write to gateway"));
+        QVERIFY(!f.console.progress().isTimerRunning(3));
+        QCOMPARE(f.received(line), 1);
+    }
+
+    void retryResendsTheRefusedLine() {
+        Fixture f;
+        QVERIFY(f.connected());
+        const QString line = "C_MOD12,,,,0,2,35,4,20,100,0,50,0";
+        f.setFaults([&](auto& faults) { faults.errorOnLine = line; });
+        f.console.writes().start({{line, "Port 2"}});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10000));
+        f.setFaults([](auto& faults) { faults.errorOnLine.clear(); });
+        f.prompter.answer(Prompt::Button::Retry);
+        QVERIFY(advanceUntil(
+            f.time,
+            [&] { return f.console.progress().panelText("connect") == "Write data complete successful.."; },
+            10000));
+        QCOMPARE(f.received(line), 2);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+    }
+
+    void skippedFirstLineIsListedInTheFinalMessage() {
+        Fixture f;
+        QVERIFY(f.connected());
+        const QString first = "C_MOD11,,,,0,2,35,4,20,100,0,50,0";
+        const QString second = "C_MOD12,,,,0,2,35,4,20,100,0,50,0";
+        f.setFaults([&](auto& faults) { faults.errorOnLine = first; });
+        f.prompter.script(Prompt::Button::Ignore);
+        f.console.writes().start({{first, "Port 1"}, {second, "Port 2"}});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.prompts().size() == 2; }, 10000));
+        const Prompt& question = f.prompter.prompts()[0];
+        QCOMPARE(question.buttons, (QList<Prompt::Button>{Prompt::Button::Abort, Prompt::Button::Retry,
+                                                          Prompt::Button::Ignore}));
+        QCOMPARE(question.defaultButton, Prompt::Button::Retry);
+        QCOMPARE(f.prompter.prompts()[1].title, QStringLiteral("info"));
+        QCOMPARE(f.prompter.prompts()[1].text,
+                 QStringLiteral("Write data not complete seccesful : \r\nPort 1\r\n"));
+        QCOMPARE(f.console.progress().panelText("connect"),
+                 QStringLiteral("Write data not complete seccessful!"));
+        QCOMPARE(f.received(second), 1);
+    }
+
+    void writeQuestionHoldsTheWriteClock() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.errorAll = true; });
+        f.console.writes().start({{"C_MOD11,,,,0", "Port 1"}, {"C_MOD12,,,,0", "Port 2"}});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10000));
+        const int position = f.console.progress().ProgresIndex();
+        advance(f.time, 10000);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.console.progress().ProgresIndex(), position);
+        // Lines that arrive meanwhile are still analysed.
+        f.sim.sendLine("A_MOD11,2,,0,120,3,2,3,16,40,1,125,2");
+        QVERIFY(waitUntil([&] { return f.console.model().isPortRead(1, 1); }));
+    }
+
+    void confirmedWriteUpdatesThePortRecord() {
+        Fixture f;
+        QVERIFY(f.connected());
+        QVERIFY(!f.console.model().isPortRead(1, 2));
+        // WaveCom module (maker flag empty): transmit code 254 is position 2, receive 35 position 4.
+        const QString line = "C_MOD12,,,,0,254,35,4,20,100,0,50,0";
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        f.console.writes().start({{line, "Port 2"}});
+        QVERIFY(advanceUntil(
+            f.time,
+            [&] { return f.console.progress().panelText("connect") == "Write data complete successful.."; },
+            10000));
+        const PortRecord* port = f.console.model().port(1, 2);
+        QCOMPARE(port->txVolume, QStringLiteral("2"));
+        QCOMPARE(port->rxVolume, QStringLiteral("4"));
+        QCOMPARE(port->minDigits, QStringLiteral("4"));
+        QCOMPARE(port->maxDigits, QStringLiteral("20"));
+        QCOMPARE(port->interDigitPause, QStringLiteral("100"));
+        QCOMPARE(port->relaxTime, QStringLiteral("1"));
+        QVERIFY(f.sim.receivedLines().filter("R_MOD").isEmpty());
+    }
+
+    void refreshListSkipsAnUnansweredPort() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_STS"}; });
+        f.console.refreshList().start(f.console.portKeys());
+        QCOMPARE(f.console.monitorBar().text(), QStringLiteral("Please wait..."));
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.monitorBar().Visible(); }, 5000));
+        QCOMPARE(f.received("R_STS11"), 1);
+        QCOMPARE(f.received("R_STS12"), 1);
+        QCOMPARE(f.console.monitorBar().text(), QStringLiteral("Done"));
+    }
+
+    void answeredRefreshEndsWithItsMessage() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.console.refreshList().start(f.console.portKeys());
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.monitorBar().Visible(); }, 5000, 2));
+        QVERIFY(f.time.now() < 600);
+        QCOMPARE(f.console.monitorBar().text(), QStringLiteral("Refreshing data  complete seccessful!"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransactions)
+#include "tst_transactions.moc"
