@@ -12,6 +12,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QtTest>
 #include <functional>
 
 namespace statusrig {
@@ -221,5 +222,21 @@ struct Rig {
             spool.AnalyzeCmd(line, true);
     }
 };
+
+// The two columns of a table of cases: the lines fed in, the fields they change.
+inline void addLineColumns() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("changes");
+}
+
+// Feeds the row's lines and checks that exactly the listed fields changed.
+inline void checkLines() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, changes);
+    Rig rig;
+    rig.feed(lines);
+    const QString problems = differences(rig.status, changes);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
 
 } // namespace statusrig

@@ -12,19 +12,6 @@ using namespace statusrig;
 class TestSystemStatus : public QObject {
     Q_OBJECT
 
-    static void addLineColumns() {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QStringList>("changes");
-    }
-    static void checkLines() {
-        QFETCH(QStringList, lines);
-        QFETCH(QStringList, changes);
-        Rig rig;
-        rig.feed(lines);
-        const QString problems = differences(rig.status, changes);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    }
-
 private slots:
     void systemIndications_data() {
         addLineColumns();
