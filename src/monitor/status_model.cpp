@@ -46,6 +46,29 @@ int portOfAddress(int slave, int module) {
     return (slave - 1) * 2 + module;
 }
 
+// The SIM and network lamps of a port record, with their tool tips.
+void setLamps(PortStatus& s, long long v, const QString& code) {
+    const QString simStatus = QStringLiteral("sim status:");
+    const QString networkStatus = QStringLiteral("Network status:");
+    if (v >= 26 && v <= 39) {
+        s.simLed = LedState::Red;
+        s.simTip = simStatus + textOf(code);
+    } else if (v == 40) {
+        s.simLed = LedState::Green;
+        s.simTip = simStatus + textOf(code);
+    } else if (v == 20 || v == 24) {
+        s.netLed = LedState::Red;
+        s.netTip = networkStatus + textOf(code);
+    } else if (v == 22) {
+        s.netLed = LedState::Yellow;
+        s.message = QStringLiteral("REGISTRATION");
+        s.netTip = networkStatus + textOf(code);
+    } else if (v == 21 || v == 23 || v == 50) {
+        s.netLed = LedState::Green;
+        s.netTip = QStringLiteral("Network status: REGISTERED");
+    }
+}
+
 void setLamp(LedState& led, QStringView field) {
     switch (leadingNumber(field)) {
     case 0:
@@ -302,10 +325,6 @@ void StatusModel::clearCell(PortStatus& s) {
 void StatusModel::applyPortAlarm(int port, int sim, const Fields& rec) {
     PortStatus& s = portAt(port);
     const QString& code = rec[3];
-    const QString& p1 = rec[4];
-    const QString& p2 = rec[5];
-    const QString simStatus = QStringLiteral("sim status:");
-    const QString networkStatus = QStringLiteral("Network status:");
 
     // SIM absence: the first report clears the cell, repeats only relight the lamp.
     if (code == u"26") {
@@ -315,7 +334,7 @@ void StatusModel::applyPortAlarm(int port, int sim, const Fields& rec) {
             s.absenceLatch = true;
         }
         s.simLed = LedState::Red;
-        s.simTip = simStatus + textOf(code);
+        s.simTip = QStringLiteral("sim status:") + textOf(code);
         return;
     }
     s.absenceLatch = false;
@@ -324,30 +343,17 @@ void StatusModel::applyPortAlarm(int port, int sim, const Fields& rec) {
     const long long v = leadingNumber(code);
     if ((v == 26 || sim == 0) && code != u"25")
         clearCell(s);
-
-    if (v >= 26 && v <= 39) {
-        s.simLed = LedState::Red;
-        s.simTip = simStatus + textOf(code);
-    } else if (v == 40) {
-        s.simLed = LedState::Green;
-        s.simTip = simStatus + textOf(code);
-    } else if (v == 20 || v == 24) {
-        s.netLed = LedState::Red;
-        s.netTip = networkStatus + textOf(code);
-    } else if (v == 22) {
-        s.netLed = LedState::Yellow;
-        s.message = QStringLiteral("REGISTRATION");
-        s.netTip = networkStatus + textOf(code);
-    } else if (v == 21 || v == 23 || v == 50) {
-        s.netLed = LedState::Green;
-        s.netTip = QStringLiteral("Network status: REGISTERED");
-    }
-
+    setLamps(s, v, code);
     if (v == 12 || v == 23 || v == 40 || (v >= 1 && v <= 9)) {
         s.shade = PortShade::Active;
         s.simLabel = QStringLiteral("SIM #") + QString::number(sim);
     }
+    applyCodeEffect(s, v, code, rec);
+}
 
+void StatusModel::applyCodeEffect(PortStatus& s, long long v, const QString& code, const Fields& rec) {
+    const QString& p1 = rec[4];
+    const QString& p2 = rec[5];
     switch (v) {
     case 18:
     case 104:

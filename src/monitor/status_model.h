@@ -149,6 +149,7 @@ private:
     void applyAlarm(const Fields& rec);
     void applySystemAlarm(const Fields& rec);
     void applyPortAlarm(int port, int sim, const Fields& rec);
+    void applyCodeEffect(PortStatus& s, long long v, const QString& code, const Fields& rec);
     void applySignal(PortStatus& s, const QString& p1);
     void applySystem(const Fields& arrData);
     void applyPort(const Fields& arrData);
