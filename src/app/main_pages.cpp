@@ -1,6 +1,7 @@
 #include "main_pages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -204,6 +205,12 @@ void buildDebugPage(QFrame* page) {
         switches->addWidget(box);
     }
     switches->addStretch();
+    switches->addWidget(new QLabel(QStringLiteral("Set Filter Like:"), page));
+    auto* filter = new QComboBox(page);
+    filter->setObjectName(QStringLiteral("txtDBGFilter"));
+    filter->setEditable(true);
+    filter->setMinimumWidth(200);
+    switches->addWidget(filter);
     layout->addLayout(switches);
     auto* sendRow = new QHBoxLayout;
     auto* send = new QLineEdit(page);

@@ -3,6 +3,7 @@
 #include "app/connection_dialog.h"
 #include "app/console.h"
 #include "app/header_strip.h"
+#include "app/history_list.h"
 #include "app/main_pages.h"
 #include "app/status_bar_view.h"
 #include "app/tool_bar.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -104,6 +106,18 @@ void MainWindow::connectConsole() {
     });
 }
 
+void MainWindow::loadDebugFilterHistory() {
+    auto* filter = findChild<QComboBox*>(QStringLiteral("txtDBGFilter"));
+    const auto history = historylist::Load(m_console->paths().historyFile(), QStringLiteral("DBGFilter"),
+                                           filter->currentText());
+    const QString text = history.inputText;
+    filter->clear();
+    for (const QString& entry : history.items)
+        if (!entry.isEmpty())
+            filter->addItem(entry);
+    filter->setEditText(text);
+}
+
 void MainWindow::showClock() {
     const GatewayClock::Display& shown = m_console->clock().display();
     m_header->lblHoure->setText(shown.hour);
@@ -162,6 +176,8 @@ void MainWindow::onToolbarClick(const QString& sKey) {
         m_console->connection().ConnectToggle(QString(), true);
         return;
     }
+    if (key == QLatin1String("dbg"))
+        loadDebugFilterHistory();
     const int pageIndex = PageNavigator::pageForKey(key);
     if (pageIndex >= 0)
         showPage(pageIndex);

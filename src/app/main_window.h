@@ -55,6 +55,7 @@ private:
     void connectConsole();
     void showCdrSettings();
     void showClock();
+    void loadDebugFilterHistory();
     void askExit();
 
     std::unique_ptr<Console> m_console;

@@ -1,6 +1,7 @@
 #include "app/console.h"
 #include "app/header_strip.h"
 #include "app/main_window.h"
+#include "app/settings_file.h"
 #include "app/splash_window.h"
 #include "app/tool_bar.h"
 #include "seams/scripted_prompter.h"
@@ -8,6 +9,7 @@
 #include "test_support.h"
 #include "widgets/progress_bar_view.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -137,6 +139,20 @@ private slots:
         f.click("dela");
         f.click(key);
         QCOMPARE(f.visiblePages(), QStringList{page});
+    }
+
+    void debugPageLoadsTheFilterHistory() {
+        Fixture f;
+        SettingsFile history(f.dir.path() + "/Data.xml");
+        history.set("DBGFilter", "ip0", "A_STS");
+        history.set("DBGFilter", "ip1", "I_ALR");
+        f.click("dbg");
+        auto* filter = f.window->findChild<QComboBox*>("txtDBGFilter");
+        QCOMPARE(f.visiblePages(), QStringList{"framMenu_4"});
+        QCOMPARE(filter->count(), 2);
+        QCOMPARE(filter->itemText(1), QStringLiteral("I_ALR"));
+        QCOMPARE(filter->currentText(), QStringLiteral("A_STS")); // a blank box takes the newest
+        QCOMPARE(SettingsFile(f.dir.path() + "/Data.xml").get("DBGFilter", "index"), QStringLiteral("2"));
     }
 
     void systemPageDoesNotChangeTheRememberedKey() {
