@@ -327,6 +327,8 @@ private slots:
         QCOMPARE(f.connection().esn(), QStringLiteral("HGSERIAL01"));
         QVERIFY(f.connection().g_GotPorts);
         QCOMPARE(SettingsFile(f.dir.path() + "/Setting.xml").get("IPConfig", "LastCon"), QStringLiteral("0"));
+        // Serial mode remembers the host box's text as well.
+        QCOMPARE(SettingsFile(f.dir.path() + "/Data.xml").get("IPSave", "ip0"), QStringLiteral("127.0.0.1"));
         f.connection().ConnectToggle(QString(), true);
         QVERIFY(!f.console.objSpool().isConnected());
         QCOMPARE(f.panel(), QStringLiteral("Disconnected"));
