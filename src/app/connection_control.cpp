@@ -14,9 +14,9 @@
 
 namespace {
 const QString kIpConfig = QStringLiteral("IPConfig");
-constexpr int kConnectTimer = 0;
-constexpr int kReceiveTimer = 2;
-constexpr int kWriteTimer = 3;
+constexpr int kConnectTimer = StatusProgress::kConnectTimer;
+constexpr int kReceiveTimer = StatusProgress::kReceiveTimer;
+constexpr int kWriteTimer = StatusProgress::kWriteTimer;
 constexpr int kFastStepMs = 10;
 constexpr int kClockTickMs = 1000;
 // The read sequence asks again on every seventh step of the receiving run.
@@ -68,7 +68,6 @@ void ConnectionControl::ConnectToggle(const QString& sAction, bool fAsk) {
 void ConnectionControl::disconnectBranch() {
     m_parts.model.setEsn(QString());
     m_parts.progress.EndProgress(kWriteTimer);
-    emit writeRefreshFlagCleared();
     m_parts.progress.StartProgress(QStringLiteral("disconnect"));
     emit cdrDownloadFinishRequested();
     g_GotPorts = g_GotClock = g_GotIdentity = g_Connected = false;
@@ -112,7 +111,6 @@ void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
 }
 
 void ConnectionControl::startConnecting() {
-    emit writeRefreshFlagCleared();
     m_parts.progress.StartProgress(QStringLiteral("connecting"));
     emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
     g_Connected = true;
@@ -172,7 +170,6 @@ void ConnectionControl::StartReading() {
         return;
     g_GotIdentity = false;
     m_parts.spool.SendCommand(QStringLiteral("R_ESN"));
-    emit writeRefreshFlagCleared();
     m_parts.progress.StartProgress(QStringLiteral("receive"));
 }
 

@@ -79,7 +79,6 @@ signals:
     void portsPresenceChanged();
     void cdrDownloadFinishRequested();
     void cdrCountdownArmRequested();
-    void writeRefreshFlagCleared();
 
 private:
     void registerCodes();

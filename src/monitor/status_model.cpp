@@ -43,7 +43,7 @@ QString portKey(int port) {
 int portOfAddress(int slave, int module) {
     if (!GatewayModel::isPortAddress(slave, module))
         throw LineAnalysisError("port address outside the gateway");
-    return (slave - 1) * 2 + module;
+    return portIndex(slave, module);
 }
 
 // The SIM and network lamps of a port record, with their tool tips.
