@@ -142,6 +142,10 @@ void GatewaySim::handleLine(Route route, const QString& line) {
     const QString code = request.left(5);
     if (m_faults.noAnswerTo.contains(code) || (m_faults.neverAnswerClock && code == u"R_CLK"))
         return;
+    if (m_faults.noFirstAnswerTo.contains(code) && !m_ignoredOnce.contains(request)) {
+        m_ignoredOnce.insert(request);
+        return;
+    }
     const QStringList answers = m_responder.answer(request, m_faults);
     if (!answers.isEmpty())
         deliver(route, answers);

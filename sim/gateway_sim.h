@@ -119,6 +119,7 @@ private:
     LineFramer m_ptyFramer;
 
     QStringList m_received;
+    QSet<QString> m_ignoredOnce; // lines already left unanswered once (Faults::noFirstAnswerTo)
     std::unique_ptr<Timer> m_clockTimer;
     std::unique_ptr<Timer> m_indicationTimer;
     std::vector<std::unique_ptr<Timer>> m_delayed;

@@ -66,6 +66,8 @@ int main(int argc, char* argv[]) {
     option("no-clock", "Never answer R_CLK.");
     option("silent", "Answer nothing at all.");
     option("no-answer", "Never answer lines with this five-character code, e.g. R_MOD (repeatable).", "code");
+    option("no-first-answer",
+           "Leave each distinct line with this code unanswered the first time only (repeatable).", "code");
     option("refuse", "Accept each TCP connection and close it at once.");
     option("drop-after", "Close the TCP connection on its <n>-th received line, unanswered.", "n");
     option("delay", "Send every answer <ms> after its request.", "ms");
@@ -100,6 +102,8 @@ int main(int argc, char* argv[]) {
     faults.errorAll = parser.isSet(QStringLiteral("error-all"));
     faults.alarmAcks = parser.isSet(QStringLiteral("alarm-acks"));
     faults.errorOnLine = parser.value(QStringLiteral("error-on"));
+    for (const QString& code : parser.values(QStringLiteral("no-first-answer")))
+        faults.noFirstAnswerTo.insert(code);
     for (const QString& code : parser.values(QStringLiteral("no-answer")))
         faults.noAnswerTo.insert(code);
     if (parser.isSet(QStringLiteral("drop-after")))

@@ -21,6 +21,7 @@ struct Faults {
     QString errorOnLine;            // this exact received line is refused with ERROR
     bool alarmAcks = false;         // acknowledge with I_ALR<address>,OK / ,ERROR
     QSet<QString> noAnswerTo;       // five-character codes never answered, e.g. "R_MOD"
+    QSet<QString> noFirstAnswerTo;  // codes whose every distinct line goes unanswered the first time only
     bool nulAfterCr = true;         // every sent line ends with CR NUL instead of CR alone
 };
 

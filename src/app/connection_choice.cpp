@@ -1,29 +1,28 @@
 #include "connection_choice.h"
 
-#include "app/history_list.h"
-#include "app/settings_file.h"
 #include "link/message_grammar.h"
 #include "seams/app_paths.h"
 #include "seams/prompter.h"
+#include "settings/connection_settings.h"
+#include "settings/history_list.h"
 
 #include <QSerialPortInfo>
 #include <memory>
 
 namespace {
-const QString kIpConfig = QStringLiteral("IPConfig");
 constexpr int kComPorts = 12;
 } // namespace
 
 ConnectionDialogState ConnectionDialogState::load(const AppPaths& paths) {
     ConnectionDialogState state;
-    const SettingsFile settings(paths.settingsFile());
-    state.tcpSelected = leadingNumber(settings.get(kIpConfig, QStringLiteral("LastCon"))) != 0;
+    const connectionsettings::Saved saved = connectionsettings::load(paths.settingsFile());
+    state.tcpSelected = leadingNumber(saved.lastCon) != 0;
     for (int i = 1; i <= kComPorts; ++i)
         state.serialPorts << QStringLiteral("COM %1").arg(i);
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         if (!state.serialPorts.contains(info.systemLocation()))
             state.serialPorts << info.systemLocation();
-    const QString lastSerial = settings.get(kIpConfig, QStringLiteral("ComPort"));
+    const QString& lastSerial = saved.comPort;
     if (!lastSerial.isEmpty()) {
         bool isNumber = false;
         const int number = lastSerial.toInt(&isNumber);
@@ -32,7 +31,7 @@ ConnectionDialogState ConnectionDialogState::load(const AppPaths& paths) {
         if (state.serialIndex < 0)
             state.serialText = lastSerial;
     }
-    const QString lastPort = settings.get(kIpConfig, QStringLiteral("NetPort"));
+    const QString& lastPort = saved.netPort;
     if (!lastPort.isEmpty())
         state.portText = lastPort;
     const auto history = historylist::Load(paths.historyFile(), QStringLiteral("IPSave"), QString());
@@ -79,11 +78,13 @@ void validateNet(Prompter& prompter, const QString& host, const QString& port,
 }
 
 void rememberChoice(const AppPaths& paths, const ConnectionChoice& choice) {
-    SettingsFile settings(paths.settingsFile());
     if (choice.g_Mode == QLatin1String("COM"))
-        settings.set(kIpConfig, QStringLiteral("ComPort"), choice.g_com);
+        connectionsettings::remember(paths.settingsFile(), false, choice.g_com);
     else if (choice.g_Mode == QLatin1String("NET"))
-        settings.set(kIpConfig, QStringLiteral("NetPort"), choice.g_port);
+        connectionsettings::remember(paths.settingsFile(), true, choice.g_port);
+    else
+        return;
+    historylist::Remember(paths.historyFile(), QStringLiteral("IPSave"), choice.hostText);
 }
 
 } // namespace connectiondialog

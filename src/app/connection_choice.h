@@ -41,7 +41,8 @@ QString serialPortFor(const QString& entry);
 void validateNet(Prompter& prompter, const QString& host, const QString& port,
                  const std::function<void()>& onValid);
 
-// Stores the serial device and TCP port chosen, so the dialog preselects them next time.
+// Stores the connection chosen (mode, serial device or TCP port, host history), so the dialog
+// preselects it next time.
 void rememberChoice(const AppPaths& paths, const ConnectionChoice& choice);
 
 } // namespace connectiondialog

@@ -1,19 +1,19 @@
 #include "connection_control.h"
 
-#include "app/esn_names.h"
-#include "app/history_list.h"
 #include "app/page_navigator.h"
-#include "app/settings_file.h"
-#include "app/status_progress.h"
 #include "config/gateway_clock.h"
 #include "config/system_info.h"
 #include "link/c_spooling.h"
+#include "model/esn_names.h"
 #include "model/gateway_model.h"
+#include "model/node_keys.h"
+#include "progress/status_progress.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
+#include "settings/connection_settings.h"
+#include "settings/history_list.h"
 
 namespace {
-const QString kIpConfig = QStringLiteral("IPConfig");
 constexpr int kConnectTimer = StatusProgress::kConnectTimer;
 constexpr int kReceiveTimer = StatusProgress::kReceiveTimer;
 constexpr int kWriteTimer = StatusProgress::kWriteTimer;
@@ -94,20 +94,16 @@ void ConnectionControl::connectBranch(bool fAsk) {
 }
 
 void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
-    SettingsFile settings(m_parts.paths.settingsFile());
-    settings.set(kIpConfig, QStringLiteral("RecMode"), QStringLiteral("0"));
+    connectionsettings::markChoiceMade(m_parts.paths.settingsFile());
     if (choice.g_Mode == QLatin1String("COM")) {
-        settings.set(kIpConfig, QStringLiteral("LastCon"), QStringLiteral("0"));
         m_parts.spool.InitCOM(m_parts.serial, QStringLiteral("115200,n,8,1"), choice.g_com, 10240, 5120);
     } else if (choice.g_Mode == QLatin1String("NET")) {
-        settings.set(kIpConfig, QStringLiteral("LastCon"), QStringLiteral("1"));
         m_parts.spool.InitNET(m_parts.socket, choice.g_ip, choice.g_port);
     } else {
         return;
     }
     connectiondialog::rememberChoice(m_parts.paths, choice);
     g_GotIdentity = false;
-    historylist::Remember(m_parts.paths.historyFile(), QStringLiteral("IPSave"), choice.hostText);
 }
 
 void ConnectionControl::startConnecting() {
@@ -268,8 +264,8 @@ void ConnectionControl::onPortPresence(const Message& message) {
     const QStringView presence = message.fieldText();
     for (int i = 1; i <= 2 && i <= m_parts.portKeys.size(); ++i) {
         const QString& key = m_parts.portKeys.at(i - 1);
-        const int slave = key.front().digitValue();
-        const int module = key.back().digitValue();
+        const int slave = nodekeys::slaveOfKey(key);
+        const int module = nodekeys::moduleOfKey(key);
         const bool present = presence.size() >= i && presence.at(i - 1) == QLatin1Char('1');
         m_parts.model.setModuleType(slave, module, present ? QStringLiteral("GSM") : QStringLiteral("ERR"));
     }

@@ -41,17 +41,20 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
 
 void Console::registerCodes() {
     ReplyDispatcher& dispatcher = m_spool.dispatcher();
-    dispatcher.registerCode(u"OK", [this](const Message&) { m_spool.raiseWriteResult(true); });
+    // Acknowledgements go to the write queue, whichever line carries them.
+    dispatcher.registerCode(u"OK", [this](const Message&) { m_writes.acknowledge(true); });
     dispatcher.registerCode(u"ERROR", [this](const Message&) {
         m_refreshList.statusAnswered();
-        m_spool.raiseWriteResult(false);
+        m_writes.acknowledge(false);
     });
     registerStatusLines(dispatcher);
     m_systemInfo.registerCodes(dispatcher);
     m_clock.registerCodes(dispatcher);
     portsettings::registerCodes(dispatcher, m_model);
     simsettings::registerCodes(dispatcher, m_model);
-    m_status.registerCodes(dispatcher, m_spool, [this] { m_refreshList.statusAnswered(); });
+    m_status.registerCodes(
+        dispatcher, [this](bool isOK) { m_writes.acknowledge(isOK); },
+        [this] { m_refreshList.statusAnswered(); });
 }
 
 void Console::connectProgress() {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/cdr_settings.h"
 #include "app/connection_control.h"
 #include "app/page_navigator.h"
-#include "app/status_progress.h"
 #include "config/gateway_clock.h"
 #include "config/system_info.h"
 #include "link/c_spooling.h"
@@ -12,8 +10,10 @@
 #include "model/request_queue.h"
 #include "model/write_queue.h"
 #include "monitor/status_model.h"
+#include "progress/queue_progress_clock.h"
+#include "progress/status_progress.h"
 #include "seams/app_paths.h"
-#include "widgets/queue_progress_clock.h"
+#include "settings/cdr_settings.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -18,10 +18,3 @@ public:
 private:
     QString m_remembered = QStringLiteral("main");
 };
-
-// Port helpers shared by the tree, the queues and the editors. Node keys are
-// three letters followed by slave and module digits ("MOD12" is port 2).
-int getNumPort(int x, int y, const QString& sKey = {});
-QString getTextPort(const QString& sKey);
-// Pads text to length with fill on the right (right = true) or the left.
-QString PadText(const QString& text, int length, QChar fill, bool right);

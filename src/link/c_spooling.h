@@ -65,12 +65,9 @@ public:
 
     // Device path of "COM n" on this platform (n = 1..12), or the text itself when it is not a number.
     static QString serialDeviceFor(const QString& sPort);
-    // The write-acknowledgement event, raised by the dispatcher's write rows.
-    void raiseWriteResult(bool isOK) { emit WriteResult(isOK); }
 
 signals:
     void onSplAction(int splCode);
-    void WriteResult(bool isOK);
 
 private:
     void receive(QByteArrayView chunk);

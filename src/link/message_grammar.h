@@ -40,11 +40,6 @@ inline Indexes getIndexs(QStringView code) {
     return Indexes::parse(code);
 }
 
-// Port index of slave s, module m: s*2 + m - 2 (slave 1 module 1 -> 1).
-constexpr int portIndex(int slave, int module) {
-    return slave * 2 + module - 2;
-}
-
 // Numeric value of a text the way the gateway protocol reads numbers: the
 // leading decimal number (with an optional sign), 0 when there is none.
 long long leadingNumber(QStringView text);

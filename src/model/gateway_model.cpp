@@ -1,5 +1,7 @@
 #include "gateway_model.h"
 
+#include "model/node_keys.h"
+
 const PortRecord* GatewayModel::port(int slave, int module) const {
     return isPortAddress(slave, module) ? &m_ports[std::size_t(module - 1)] : nullptr;
 }
@@ -21,9 +23,8 @@ void GatewayModel::setModuleType(int slave, int module, const QString& type) {
 QString GatewayModel::moduleTypeOfKey(const QString& sKey) const {
     if (sKey.size() < 5)
         return {};
-    const int slave = sKey.at(3).digitValue();
-    const int module = sKey.back().digitValue();
-    return moduleType(slave, module);
+    const QString portKey = nodekeys::portKeyOfNodeKey(sKey);
+    return moduleType(nodekeys::slaveOfKey(portKey), nodekeys::moduleOfKey(portKey));
 }
 
 bool GatewayModel::isPortRead(int slave, int module) const {

@@ -1,8 +1,8 @@
 #include "refresh_list.h"
 
-#include "app/page_navigator.h"
 #include "link/c_spooling.h"
-#include "widgets/queue_progress_clock.h"
+#include "model/node_keys.h"
+#include "progress/queue_progress_clock.h"
 
 #include <exception>
 

@@ -1,9 +1,9 @@
 #include "request_queue.h"
 
-#include "app/page_navigator.h"
 #include "link/c_spooling.h"
+#include "model/node_keys.h"
+#include "progress/queue_progress_clock.h"
 #include "seams/prompter.h"
-#include "widgets/queue_progress_clock.h"
 
 #include <cmath>
 

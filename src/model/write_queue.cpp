@@ -1,7 +1,7 @@
 #include "write_queue.h"
 
-#include "app/status_progress.h"
 #include "link/c_spooling.h"
+#include "progress/status_progress.h"
 #include "seams/prompter.h"
 
 namespace {
@@ -11,12 +11,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 WriteQueue::WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& prompter, QObject* parent)
     : QObject(parent), m_spool(spool), m_progress(progress), m_prompter(prompter) {
-    connect(&m_spool, &CSpooling::WriteResult, this, &WriteQueue::onWriteResult);
     connect(&m_progress, &StatusProgress::progressTime, this, [this](int tCode, int) { onStep(tCode); });
     connect(&m_progress, &StatusProgress::writeFailuresCleared, this, [this] { m_failures.clear(); });
 }
 
-void WriteQueue::onWriteResult(bool isOK) {
+void WriteQueue::acknowledge(bool isOK) {
     m_writeOk = isOK;
     m_writeError = !isOK;
     // The next step follows at once instead of after the write tick.

@@ -28,6 +28,9 @@ public:
     // Starts a batch; an empty batch does nothing (the caller shows its own message).
     void start(std::vector<Entry> entries, int budgetMs = kDefaultBudgetMs);
     void WriteStep();
+    // The gateway's acknowledgement of the line in flight ("OK", "ERROR", or an
+    // alarm carrying one). This queue is the only place acknowledgements go.
+    void acknowledge(bool isOK);
 
     const std::vector<Entry>& entries() const { return m_entries; }
     int index() const { return m_index; }
@@ -41,7 +44,6 @@ signals:
     void otherBarsResumed();
 
 private:
-    void onWriteResult(bool isOK);
     void onStep(int tCode);
     void finishBatch();
     void askAboutFailure();

@@ -1,8 +1,8 @@
 #include "status_model.h"
 
-#include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
+#include "model/node_keys.h"
 #include "monitor/status_tables.h"
 
 #include <algorithm>
@@ -27,16 +27,6 @@ QString textOf(QStringView code) {
     if (auto text = statustables::statusText(code))
         return *std::move(text);
     throw LineAnalysisError("status code without a text");
-}
-
-int slaveOf(int port) {
-    return (port - 1) / 2 + 1;
-}
-int moduleOf(int port) {
-    return (port - 1) % 2 + 1;
-}
-QString portKey(int port) {
-    return QString::number(slaveOf(port)) + QString::number(moduleOf(port));
 }
 
 // Port number of an address's slave and module digits; throws outside the gateway.
@@ -102,8 +92,10 @@ StatusModel::StatusModel(GatewayModel& gateway, QObject* parent) : QObject(paren
     connect(&m_gateway, &GatewayModel::modelReset, this, &StatusModel::reset);
 }
 
-void StatusModel::registerCodes(ReplyDispatcher& dispatcher, CSpooling& spool,
+void StatusModel::registerCodes(ReplyDispatcher& dispatcher,
+                                std::function<void(bool isOK)> onWriteAcknowledged,
                                 std::function<void()> onStatusAnswer) {
+    m_onWriteAcknowledged = std::move(onWriteAcknowledged);
     dispatcher.registerCode(u"A_MON", [this](const Message& message) { onMonitor(message); });
     dispatcher.registerCode(u"A_STS",
                             [this, onStatusAnswer = std::move(onStatusAnswer)](const Message& message) {
@@ -118,9 +110,8 @@ void StatusModel::registerCodes(ReplyDispatcher& dispatcher, CSpooling& spool,
                                 if (onStatusAnswer)
                                     onStatusAnswer();
                             });
-    dispatcher.registerCode(u"I_ALR", [this, &dispatcher, &spool](const Message& message) {
-        onAlarm(message.fields(), dispatcher, spool);
-    });
+    dispatcher.registerCode(
+        u"I_ALR", [this, &dispatcher](const Message& message) { onAlarm(message.fields(), dispatcher); });
     for (const char* key : {"ALR", "SYS", "PRT", "BCH"}) {
         const QString sKey = QString::fromLatin1(key);
         dispatcher.addRealTimeListener(sKey,
@@ -165,15 +156,12 @@ void StatusModel::UpdateSimStatus(const QString& sKey, const Fields& arrData) {
         changing([&] { applyBChannel(arrData); });
 }
 
-void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher, CSpooling& spool) {
+void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher) {
     // Write acknowledgements concern the write, whatever address they carry.
     const QString& code = fields[1];
-    if (code == u"OK") {
-        spool.raiseWriteResult(true);
-        return;
-    }
-    if (code == u"ERROR") {
-        spool.raiseWriteResult(false);
+    if (code == u"OK" || code == u"ERROR") {
+        if (m_onWriteAcknowledged)
+            m_onWriteAcknowledged(code == u"OK");
         return;
     }
     const Indexes address = getIndexs(fields[0]);
@@ -221,7 +209,7 @@ void StatusModel::onMonitor(const Message& message) {
     auto state = [&](qsizetype i) { return i < states.size() ? states.sliced(i, 1).toString() : QString(); };
     for (int port = 1; port <= kPorts; ++port) {
         Fields record;
-        record[0] = portKey(port);
+        record[0] = nodekeys::portKey(port);
         record[1] = state(port - 1);
         UpdateSimStatus(QStringLiteral("PRT"), record);
     }
@@ -299,7 +287,7 @@ void StatusModel::applySystemAlarm(const Fields& rec) {
         // Confirms a port enable change for the port whose key is p1.
         if (p3 == u"OK") {
             for (int port = 1; port <= kPorts; ++port) {
-                if (portKey(port) == p1)
+                if (nodekeys::portKey(port) == p1)
                     portAt(port).bchRed = numberOf(p2) != 1;
             }
         }
@@ -596,7 +584,7 @@ void StatusModel::updateSTS(const Fields& arrData) {
 void StatusModel::UpdateCDMA() {
     changing([&] {
         for (int port = 1; port <= kPorts; ++port) {
-            if (m_gateway.moduleType(slaveOf(port), moduleOf(port)) == u"CDM") {
+            if (m_gateway.moduleType(nodekeys::slaveOfPort(port), nodekeys::moduleOfPort(port)) == u"CDM") {
                 PortStatus& s = portAt(port);
                 s.isCdma = true;
                 s.bcchText = QStringLiteral("CDMA");

@@ -7,7 +7,6 @@
 #include <array>
 #include <functional>
 
-class CSpooling;
 class GatewayModel;
 class ReplyDispatcher;
 
@@ -97,10 +96,12 @@ public:
     explicit StatusModel(GatewayModel& gateway, QObject* parent = nullptr);
 
     // Registers "A_MON", "A_STS", "I_ALR" and the real-time listeners "ALR",
-    // "SYS", "PRT", "BCH", "SEL". onStatusAnswer runs for every "A_STS" after
-    // the port status was applied (also when the answer could not be applied
-    // in full: the answer still came).
-    void registerCodes(ReplyDispatcher& dispatcher, CSpooling& spool, std::function<void()> onStatusAnswer);
+    // "SYS", "PRT", "BCH", "SEL". An alarm that carries a write acknowledgement
+    // is handed to onWriteAcknowledged. onStatusAnswer runs for every "A_STS"
+    // after the port status was applied (also when the answer could not be
+    // applied in full: the answer still came).
+    void registerCodes(ReplyDispatcher& dispatcher, std::function<void(bool isOK)> onWriteAcknowledged,
+                       std::function<void()> onStatusAnswer);
 
     // Applies one record: "ALR" an alarm record [slave, module, SIM, code, p1,
     // p2, p3], "SYS" the fields of a system answer, "PRT" a port record, "BCH"
@@ -144,7 +145,7 @@ private:
     template <class Change> void changing(Change&& change);
     void announce(const State& before);
 
-    void onAlarm(const Fields& arrData, ReplyDispatcher& dispatcher, CSpooling& spool);
+    void onAlarm(const Fields& arrData, ReplyDispatcher& dispatcher);
     void onMonitor(const Message& message);
     void applyAlarm(const Fields& rec);
     void applySystemAlarm(const Fields& rec);
@@ -161,5 +162,6 @@ private:
     static void clearCell(PortStatus& s);
 
     GatewayModel& m_gateway;
+    std::function<void(bool)> m_onWriteAcknowledged;
     State m_state;
 };

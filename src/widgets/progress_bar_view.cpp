@@ -1,6 +1,6 @@
 #include "progress_bar_view.h"
 
-#include "widgets/queue_progress_clock.h"
+#include "progress/queue_progress_clock.h"
 
 #include <algorithm>
 

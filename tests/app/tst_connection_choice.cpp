@@ -1,7 +1,7 @@
 #include "app/connection_choice.h"
-#include "app/settings_file.h"
 #include "seams/app_paths.h"
 #include "seams/scripted_prompter.h"
+#include "settings/settings_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

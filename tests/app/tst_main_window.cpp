@@ -1,11 +1,11 @@
 #include "app/console.h"
-#include "app/header_strip.h"
-#include "app/main_window.h"
-#include "app/settings_file.h"
-#include "app/splash_window.h"
-#include "app/tool_bar.h"
+#include "app/ui/header_strip.h"
+#include "app/ui/main_window.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/tool_bar.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 #include "widgets/progress_bar_view.h"
 
@@ -24,9 +24,10 @@ class TestMainWindow : public QObject {
         QTemporaryDir dir;
         SimulatedTimeSource time;
         ScriptedPrompter prompter;
+        Console console{AppPaths(dir.path()), time, prompter};
         std::unique_ptr<MainWindow> window;
         Fixture() {
-            window = std::make_unique<MainWindow>(AppPaths(dir.path()), time, prompter);
+            window = std::make_unique<MainWindow>(console);
             window->show();
         }
         QStringList visiblePages() const {

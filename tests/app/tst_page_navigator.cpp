@@ -1,4 +1,5 @@
 #include "app/page_navigator.h"
+#include "model/node_keys.h"
 
 #include <QtTest>
 

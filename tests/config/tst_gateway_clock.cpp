@@ -1,6 +1,6 @@
-#include "app/esn_names.h"
 #include "config/gateway_clock.h"
 #include "link/reply_dispatcher.h"
+#include "model/esn_names.h"
 
 #include <QtTest>
 

@@ -1,8 +1,9 @@
 #include "app/console.h"
-#include "app/settings_file.h"
+#include "console_rig.h"
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -54,24 +55,17 @@ private:
 class TestConnection : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        QTemporaryDir dir;
-        SimulatedTimeSource time;
-        ScriptedPrompter prompter;
-        GatewaySim sim{time};
-        Console console{AppPaths(dir.path()), time, prompter};
+    struct Fixture : testsupport::ConsoleRig {
         ConnectionChoice choice;
         QStringList panelTexts;
         QStringList pagesOpened;
         int dialogsShown = 0;
 
         Fixture() {
-            sim.listen();
             choice.g_Mode = "NET";
             choice.g_ip = "127.0.0.1";
             choice.g_port = QString::number(sim.port());
             choice.hostText = "127.0.0.1";
-            console.fillPortKeys();
             console.connection().setDialogRunner([this](auto done) {
                 ++dialogsShown;
                 done(choice);
@@ -91,7 +85,6 @@ class TestConnection : public QObject {
             return advanceUntil(
                 time, [this] { return !pagesOpened.isEmpty(); }, 12000);
         }
-        int received(const QString& line) const { return int(sim.receivedLines().count(line)); }
     };
 
 private slots:

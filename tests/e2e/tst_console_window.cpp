@@ -1,12 +1,13 @@
-#include "app/connection_dialog.h"
 #include "app/console.h"
-#include "app/header_strip.h"
-#include "app/main_window.h"
-#include "app/settings_file.h"
-#include "app/tool_bar.h"
+#include "app/ui/connection_dialog.h"
+#include "app/ui/header_strip.h"
+#include "app/ui/main_window.h"
+#include "app/ui/tool_bar.h"
+#include "console_rig.h"
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -23,18 +24,12 @@ using testsupport::settle;
 class TestConsoleWindow : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        QTemporaryDir dir;
-        SimulatedTimeSource time;
-        ScriptedPrompter prompter;
-        GatewaySim sim{time};
+    struct Fixture : testsupport::ConsoleRig {
         std::unique_ptr<MainWindow> window;
 
         explicit Fixture(bool lastWasTcp = true) {
-            sim.listen();
-            SettingsFile(dir.path() + "/Setting.xml").set("IPConfig", "LastCon", lastWasTcp ? "1" : "0");
-            SettingsFile(dir.path() + "/Data.xml").set("IPSave", "ip0", "127.0.0.1");
-            window = std::make_unique<MainWindow>(AppPaths(dir.path()), time, prompter);
+            seedConnectionSettings(lastWasTcp);
+            window = std::make_unique<MainWindow>(console);
             window->show();
         }
         ConnectionDialog* openDialog() {

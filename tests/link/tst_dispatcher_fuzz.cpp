@@ -5,6 +5,7 @@
 
 #include "link/c_spooling.h"
 #include "link_fakes.h"
+#include "model/node_keys.h"
 #include "seams/simulated_time.h"
 #include "test_support.h"
 

@@ -1,6 +1,7 @@
 // The line grammar: field splitting, address digits, numbers and the parts of a line.
 
 #include "link/message_grammar.h"
+#include "model/node_keys.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 
 #include "link/reply_dispatcher.h"
 #include "link_fakes.h"
+#include "model/node_keys.h"
 
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "app/console.h"
+#include "console_rig.h"
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
@@ -16,31 +17,15 @@ class TestTransactions : public QObject {
     Q_OBJECT
 
     // The console's link connected straight to the in-process simulator.
-    struct Fixture {
-        QTemporaryDir dir;
-        SimulatedTimeSource time;
-        ScriptedPrompter prompter;
-        GatewaySim sim{time};
-        Console console{AppPaths(dir.path()), time, prompter};
+    struct Fixture : testsupport::ConsoleRig {
         QList<bool> formEnables;
+        bool linkOpen = openLink();
 
         Fixture() {
-            sim.listen();
-            console.fillPortKeys();
-            console.objSpool().InitNET(console.wskNET(), "127.0.0.1", QString::number(sim.port()));
-            console.objSpool().FillBuffer();
             QObject::connect(&console.requests(), &RequestQueue::formEnableRequested,
                              [this](bool enable) { formEnables << enable; });
         }
-        bool connected() {
-            return waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });
-        }
-        void setFaults(const std::function<void(GatewaySim::Faults&)>& change) {
-            GatewaySim::Faults faults = sim.faults();
-            change(faults);
-            sim.setFaults(faults);
-        }
-        int received(const QString& line) const { return int(sim.receivedLines().count(line)); }
+        bool connected() const { return linkOpen; }
         bool readRunning() { return console.loadingBar().Visible(); }
     };
 
@@ -78,6 +63,22 @@ private slots:
         QVERIFY(f.console.model().isPortRead(1, 2));
         QVERIFY(!f.readRunning());
         QVERIFY(f.prompter.prompts().empty());
+    }
+
+    // The case the retries exist for: the gateway misses the first request only.
+    void readUnansweredOnceIsAnsweredOnItsRetry() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noFirstAnswerTo = {"R_MOD"}; });
+        QSignalSpy shown(&f.console.requests(), &RequestQueue::showPortRequested);
+        f.console.requests().startSingleRead("MOD11", RequestQueue::kRefreshBudgetMs);
+        QVERIFY(advanceUntil(
+            f.time, [&] { return shown.size() == 1; }, 5000));
+        QCOMPARE(f.received("R_MOD11"), 2);
+        QVERIFY(f.console.model().isPortRead(1, 1));
+        QVERIFY(!f.readRunning());
+        QVERIFY(f.prompter.prompts().empty());
+        QCOMPARE(f.formEnables, (QList<bool>{false, true}));
     }
 
     void readOfEntriesWhoseStepsPassAHundredStillEnds_data() {

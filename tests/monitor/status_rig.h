@@ -195,15 +195,18 @@ struct Rig {
     StatusModel status{gateway};
     SystemInfo systemInfo;
     int statusAnswers = 0;
+    QList<bool> acknowledgements;
     std::function<void()> onStatusAnswer;
 
     Rig() {
         ReplyDispatcher& d = spool.dispatcher();
-        status.registerCodes(d, spool, [this] {
-            ++statusAnswers;
-            if (onStatusAnswer)
-                onStatusAnswer();
-        });
+        status.registerCodes(
+            d, [this](bool isOK) { acknowledgements << isOK; },
+            [this] {
+                ++statusAnswers;
+                if (onStatusAnswer)
+                    onStatusAnswer();
+            });
         systemInfo.registerCodes(d);
         // The allocation page owns these answers; its dispatcher rows hand them on like this.
         d.registerCode(u"A_PRT",

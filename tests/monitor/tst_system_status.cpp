@@ -169,12 +169,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QList<bool>, results);
         Rig rig;
-        QSignalSpy spy(&rig.spool, &CSpooling::WriteResult);
         rig.feed({line});
-        QList<bool> raised;
-        for (const auto& args : spy)
-            raised << args.at(0).toBool();
-        QCOMPARE(raised, results);
+        QCOMPARE(rig.acknowledgements, results);
         const QString problems = differences(rig.status, {});
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }

@@ -1,8 +1,8 @@
-#include "app/status_bar_view.h"
-#include "app/status_progress.h"
+#include "app/ui/status_bar_view.h"
+#include "progress/queue_progress_clock.h"
+#include "progress/status_progress.h"
 #include "seams/simulated_time.h"
 #include "widgets/progress_bar_view.h"
-#include "widgets/queue_progress_clock.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -1,5 +1,5 @@
+#include "progress/queue_progress_clock.h"
 #include "seams/simulated_time.h"
-#include "widgets/queue_progress_clock.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "app/status_progress.h"
+#include "progress/status_progress.h"
 #include "seams/simulated_time.h"
 
 #include <QSignalSpy>

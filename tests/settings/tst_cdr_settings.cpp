@@ -1,6 +1,6 @@
-#include "app/cdr_settings.h"
-#include "app/settings_file.h"
 #include "file_bytes.h"
+#include "settings/cdr_settings.h"
+#include "settings/settings_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "app/history_list.h"
-#include "app/settings_file.h"
 #include "file_bytes.h"
+#include "settings/history_list.h"
+#include "settings/settings_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/settings_file.h"
 #include "file_bytes.h"
+#include "settings/settings_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>

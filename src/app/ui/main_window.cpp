@@ -1,15 +1,14 @@
 #include "main_window.h"
 
-#include "app/connection_dialog.h"
 #include "app/console.h"
-#include "app/header_strip.h"
-#include "app/history_list.h"
-#include "app/main_pages.h"
-#include "app/status_bar_view.h"
-#include "app/tool_bar.h"
+#include "app/ui/connection_dialog.h"
+#include "app/ui/header_strip.h"
+#include "app/ui/main_pages.h"
+#include "app/ui/status_bar_view.h"
+#include "app/ui/tool_bar.h"
 #include "app/version.h"
 #include "seams/prompter.h"
-#include "seams/timer_source.h"
+#include "settings/history_list.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QCheckBox>
@@ -24,9 +23,8 @@
 #include <exception>
 #include <functional>
 
-MainWindow::MainWindow(const AppPaths& paths, TimerSource& timers, Prompter& prompter, QWidget* parent)
-    : QMainWindow(parent), m_console(std::make_unique<Console>(paths, timers, prompter)),
-      m_prompter(prompter) {
+MainWindow::MainWindow(Console& console, QWidget* parent)
+    : QMainWindow(parent), m_console(console), m_prompter(console.prompter()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Halyard System  ver. ") + QLatin1String(apptexts::kVersion));
     buildWindow();
@@ -56,13 +54,13 @@ void MainWindow::buildWindow() {
     setCentralWidget(central);
 
     // The loading bar floats over the pages and stays enabled while they are disabled.
-    m_prgLoading = new ProgressBarView(m_console->loadingBar(), this);
+    m_prgLoading = new ProgressBarView(m_console.loadingBar(), this);
     m_prgLoading->setObjectName(QStringLiteral("prgLoading"));
     m_prgLoading->setFixedSize(360, 26);
 
-    Console* console = m_console.get();
+    Console* console = &m_console;
     m_statusBar = new StatusBarView(
-        m_console->progress(), [console] { return console->objSpool().isConnected(); }, this);
+        m_console.progress(), [console] { return console->objSpool().isConnected(); }, this);
     setStatusBar(m_statusBar);
     resize(1024, 720);
 }
@@ -70,11 +68,11 @@ void MainWindow::buildWindow() {
 void MainWindow::initialise() {
     // Every step runs on its own; a failing one leaves its controls as designed.
     const std::function<void()> steps[] = {
-        [this] { m_console->paths().ensureDataDir(); },
+        [this] { m_console.paths().ensureDataDir(); },
         [this] { showCdrSettings(); },
         [this] {
-            m_console->objSpool().dispatcher().setReceiving(false);
-            m_console->fillPortKeys();
+            m_console.objSpool().dispatcher().setReceiving(false);
+            m_console.fillPortKeys();
         },
         [this] { showPage(0); },
         [this] { m_header->raise(); },
@@ -89,17 +87,15 @@ void MainWindow::initialise() {
 }
 
 void MainWindow::connectConsole() {
-    ConnectionControl& connection = m_console->connection();
+    ConnectionControl& connection = m_console.connection();
     connect(&connection, &ConnectionControl::toolbarCaptionChanged, m_toolBar, &ToolBar::setButtonCaption);
     connect(&connection, &ConnectionControl::toolbarEnableChanged, m_toolBar, &ToolBar::setButtonEnable);
     connect(&connection, &ConnectionControl::openPageRequested, this, &MainWindow::onToolbarClick);
     connect(&connection, &ConnectionControl::esnChanged, m_header->lblESN, &QLabel::setText);
-    connect(&m_console->requests(), &RequestQueue::formEnableRequested, this,
-            &MainWindow::FormEnableProgress);
-    connect(&m_console->clock(), &GatewayClock::displayChanged, this, &MainWindow::showClock);
+    connect(&m_console.requests(), &RequestQueue::formEnableRequested, this, &MainWindow::FormEnableProgress);
+    connect(&m_console.clock(), &GatewayClock::displayChanged, this, &MainWindow::showClock);
     connection.setDialogRunner([this](std::function<void(const ConnectionChoice&)> done) {
-        auto* dialog =
-            new ConnectionDialog(ConnectionDialogState::load(m_console->paths()), m_prompter, this);
+        auto* dialog = new ConnectionDialog(ConnectionDialogState::load(m_console.paths()), m_prompter, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, this, [dialog, done](int) { done(dialog->choice()); });
         dialog->open();
@@ -108,7 +104,7 @@ void MainWindow::connectConsole() {
 
 void MainWindow::loadDebugFilterHistory() {
     auto* filter = findChild<QComboBox*>(QStringLiteral("txtDBGFilter"));
-    const auto history = historylist::Load(m_console->paths().historyFile(), QStringLiteral("DBGFilter"),
+    const auto history = historylist::Load(m_console.paths().historyFile(), QStringLiteral("DBGFilter"),
                                            filter->currentText());
     const QString text = history.inputText;
     filter->clear();
@@ -119,7 +115,7 @@ void MainWindow::loadDebugFilterHistory() {
 }
 
 void MainWindow::showClock() {
-    const GatewayClock::Display& shown = m_console->clock().display();
+    const GatewayClock::Display& shown = m_console.clock().display();
     m_header->lblHoure->setText(shown.hour);
     m_header->lblMinute->setText(shown.minute);
     m_header->lblSecond->setText(shown.second);
@@ -127,8 +123,8 @@ void MainWindow::showClock() {
 }
 
 void MainWindow::showCdrSettings() {
-    m_console->loadCdrSettings();
-    const CdrSettings& cdr = m_console->cdrSettings();
+    m_console.loadCdrSettings();
+    const CdrSettings& cdr = m_console.cdrSettings();
     findChild<QLineEdit*>(QStringLiteral("txtCDRDownLimit"))->setText(cdr.DownLimit);
     findChild<QLineEdit*>(QStringLiteral("txtCDRRecordLimit"))->setText(cdr.Max);
     findChild<QLineEdit*>(QStringLiteral("txtCDRPath"))->setText(cdr.Path);
@@ -158,7 +154,7 @@ void MainWindow::FormEnableProgress(bool enable) {
         const QRect area = centralWidget()->geometry();
         m_prgLoading->move(area.center() - QPoint(m_prgLoading->width() / 2, m_prgLoading->height() / 2));
     }
-    m_console->loadingBar().setVisible(!enable);
+    m_console.loadingBar().setVisible(!enable);
     if (!enable)
         m_prgLoading->raise();
     centralWidget()->setEnabled(enable);
@@ -167,13 +163,13 @@ void MainWindow::FormEnableProgress(bool enable) {
 
 void MainWindow::onToolbarClick(const QString& sKey) {
     const QString key = sKey.toLower();
-    m_console->navigator().pressed(key);
+    m_console.navigator().pressed(key);
     if (key == QLatin1String("exit")) {
         close();
         return;
     }
     if (key == QLatin1String("connect")) {
-        m_console->connection().ConnectToggle(QString(), true);
+        m_console.connection().ConnectToggle(QString(), true);
         return;
     }
     if (key == QLatin1String("dbg"))
@@ -184,7 +180,7 @@ void MainWindow::onToolbarClick(const QString& sKey) {
 }
 
 void MainWindow::showAbout() {
-    m_prompter.ask(Prompt::info(QStringLiteral("About"), m_console->aboutText()));
+    m_prompter.ask(Prompt::info(QStringLiteral("About"), m_console.aboutText()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -208,7 +204,7 @@ void MainWindow::askExit() {
                        if (answer != Prompt::Button::Yes)
                            return;
                        m_exitConfirmed = true;
-                       m_console->release();
+                       m_console.release();
                        close();
                        emit exitConfirmed();
                    });

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
-#include <memory>
 
-class AppPaths;
 class Console;
 class HeaderStrip;
 class Prompter;
@@ -12,7 +10,6 @@ class QLabel;
 class ProgressBarView;
 class QStackedWidget;
 class StatusBarView;
-class TimerSource;
 class ToolBar;
 
 // The console's main window: toolbar, header strip, six pages in one stack,
@@ -22,10 +19,11 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int kPageCount = 6;
 
-    MainWindow(const AppPaths& paths, TimerSource& timers, Prompter& prompter, QWidget* parent = nullptr);
+    // The window shows console, which must outlive it.
+    explicit MainWindow(Console& console, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Console& console() { return *m_console; }
+    Console& console() { return m_console; }
     ToolBar* toolBar() const { return m_toolBar; }
     HeaderStrip* header() const { return m_header; }
 
@@ -58,7 +56,7 @@ private:
     void loadDebugFilterHistory();
     void askExit();
 
-    std::unique_ptr<Console> m_console;
+    Console& m_console;
     Prompter& m_prompter;
     ToolBar* m_toolBar = nullptr;
     HeaderStrip* m_header = nullptr;

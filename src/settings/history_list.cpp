@@ -1,6 +1,6 @@
 #include "history_list.h"
 
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace historylist {
 

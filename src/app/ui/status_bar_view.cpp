@@ -1,6 +1,6 @@
 #include "status_bar_view.h"
 
-#include "app/status_progress.h"
+#include "progress/status_progress.h"
 
 #include <QIcon>
 #include <QLabel>

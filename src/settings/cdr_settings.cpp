@@ -1,6 +1,6 @@
 #include "cdr_settings.h"
 
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace {
 

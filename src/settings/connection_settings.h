@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Section "IPConfig" of Setting.xml: how the console connected last time.
+namespace connectionsettings {
+
+struct Saved {
+    QString lastCon; // "1" TCP, "0" serial
+    QString comPort; // ComPort: a number ("3" is COM 3) or a device path
+    QString netPort; // NetPort: the TCP port
+};
+
+Saved load(const QString& settingsFile);
+
+// Records that the connection dialog was answered, even by Cancel: RecMode "0".
+void markChoiceMade(const QString& settingsFile);
+// Records a connection about to be opened: LastCon, and the serial port
+// (ComPort) or the TCP port (NetPort).
+void remember(const QString& settingsFile, bool tcp, const QString& port);
+
+} // namespace connectionsettings
