@@ -147,14 +147,23 @@ void GatewaySim::handleLine(Route route, const QString& line) {
         return;
     }
     const QStringList answers = m_responder.answer(request, m_faults);
+    if (const QString problem = m_responder.lastStrictProblem(); !problem.isEmpty())
+        emit lineRefused(request, problem);
     if (!answers.isEmpty())
-        deliver(route, answers);
+        deliver(route, answers, answerDelayFor(request));
+}
+
+int GatewaySim::answerDelayFor(const QString& request) const {
+    for (auto it = m_faults.delayStartingWith.cbegin(); it != m_faults.delayStartingWith.cend(); ++it)
+        if (!it.key().isEmpty() && request.startsWith(it.key()))
+            return it.value();
+    return m_faults.answerDelayMs;
 }
 
 // --- lines out ---------------------------------------------------------------
 
-void GatewaySim::deliver(Route route, const QStringList& lines) {
-    if (m_faults.answerDelayMs <= 0) {
+void GatewaySim::deliver(Route route, const QStringList& lines, int delayMs) {
+    if (delayMs <= 0) {
         if (routeOpen(route))
             transmit(route, lines);
         return;
@@ -172,7 +181,7 @@ void GatewaySim::deliver(Route route, const QStringList& lines) {
         if (routeOpen(route))
             transmit(route, lines);
     });
-    raw->start(m_faults.answerDelayMs);
+    raw->start(delayMs);
     m_delayed.push_back(std::move(timer));
 }
 

@@ -77,6 +77,8 @@ public:
 signals:
     void lineReceived(const QString& line);
     void lineSent(const QString& line);
+    // Strict mode refused a command; reason says what was wrong with it.
+    void lineRefused(const QString& line, const QString& reason);
     void clientConnected();
     void clientDisconnected();
 
@@ -91,7 +93,8 @@ private:
     void dropClient();
     void receiveTcp();
     void handleLine(Route route, const QString& line);
-    void deliver(Route route, const QStringList& lines);
+    void deliver(Route route, const QStringList& lines, int delayMs);
+    int answerDelayFor(const QString& request) const;
     bool routeOpen(Route route) const;
     void transmit(Route route, const QStringList& lines);
     void writeLine(Route route, const QByteArray& line);

@@ -1,4 +1,5 @@
 #include "gateway_sim.h"
+#include "module_setup.h"
 #include "seams/timer_source.h"
 
 #include <QCommandLineParser>
@@ -76,6 +77,17 @@ int main(int argc, char* argv[]) {
     option("error-all", "Refuse every C_ command with ERROR.");
     option("error-on", "Refuse this exact line with ERROR.", "line");
     option("alarm-acks", "Acknowledge commands with I_ALR<address>,OK / ,ERROR instead of OK / ERROR.");
+    option("module", "Give port 1 or 2 a siemens, wavecom or cdma module, e.g. 2=cdma (repeatable).",
+           "port=maker");
+    option("strict", "Refuse malformed C_MOD and C_SIM lines with ERROR and print why.");
+    option("refuse-line", "Refuse lines starting with this text with ERROR, e.g. C_MOD12 (repeatable).",
+           "text");
+    option("delay-line", "Answer lines starting with <text> after <ms>, e.g. C_SIM112=5000 (repeatable).",
+           "text=ms");
+    option("write-groups",
+           "Write a sample groups file for this gateway's ESN into <folder> (the console's "
+           "data folder) and go on.",
+           "folder");
     parser.process(app);
 
     bool ok = true;
@@ -93,7 +105,41 @@ int main(int argc, char* argv[]) {
         sim.setPortPresent(port.toInt(), false);
     }
 
+    for (const QString& choice : parser.values(QStringLiteral("module"))) {
+        const QString port = choice.section(QLatin1Char('='), 0, 0);
+        gwsim::ModuleMaker maker{};
+        if ((port != u"1" && port != u"2") ||
+            !gwsim::parseModuleMaker(choice.section(QLatin1Char('='), 1), &maker)) {
+            QTextStream(stderr) << "gateway-sim: --module takes <1|2>=<siemens|wavecom|cdma>, not \""
+                                << choice << "\"\n";
+            return 2;
+        }
+        gwsim::setModuleMaker(sim.state().ports[std::size_t(port.toInt() - 1)], maker);
+    }
+    if (parser.isSet(QStringLiteral("write-groups"))) {
+        QString error;
+        const QString path = gwsim::writeSampleGroupsFile(parser.value(QStringLiteral("write-groups")),
+                                                          sim.state().esn, &error);
+        if (path.isEmpty()) {
+            QTextStream(stderr) << "gateway-sim: cannot write the groups file: " << error << '\n';
+            return 1;
+        }
+        say(QStringLiteral("groups file: ") + path);
+    }
+
     GatewaySim::Faults faults;
+    faults.strict = parser.isSet(QStringLiteral("strict"));
+    faults.refuseStartingWith = parser.values(QStringLiteral("refuse-line"));
+    for (const QString& rule : parser.values(QStringLiteral("delay-line"))) {
+        bool good = false;
+        const int ms = rule.section(QLatin1Char('='), -1).toInt(&good);
+        const QString prefix = rule.section(QLatin1Char('='), 0, -2);
+        if (!good || ms < 0 || prefix.isEmpty()) {
+            QTextStream(stderr) << "gateway-sim: --delay-line takes <text>=<ms>, not \"" << rule << "\"\n";
+            return 2;
+        }
+        faults.delayStartingWith.insert(prefix, ms);
+    }
     faults.nulAfterCr = !parser.isSet(QStringLiteral("cr-only"));
     faults.answerWithVerOnly = parser.isSet(QStringLiteral("ver-only"));
     faults.neverAnswerClock = parser.isSet(QStringLiteral("no-clock"));
@@ -143,6 +189,9 @@ int main(int argc, char* argv[]) {
                          [](const QString& l) { say("<< " + printable(l)); });
         QObject::connect(&sim, &GatewaySim::lineSent, [](const QString& l) { say(">> " + printable(l)); });
     }
+    QObject::connect(&sim, &GatewaySim::lineRefused, [](const QString& line, const QString& reason) {
+        say(QStringLiteral("refused ") + printable(line) + QStringLiteral(": ") + reason);
+    });
     QObject::connect(&sim, &GatewaySim::clientConnected, [] { say(QStringLiteral("client connected")); });
     QObject::connect(&sim, &GatewaySim::clientDisconnected,
                      [] { say(QStringLiteral("client disconnected")); });

@@ -1,6 +1,7 @@
 #include "responder.h"
 
 #include "link/message_grammar.h"
+#include "strict_checks.h"
 
 namespace gwsim {
 
@@ -47,6 +48,15 @@ QString Responder::acknowledgement(const QString& line, bool ok, const Faults& f
 }
 
 QStringList Responder::answer(const QString& line, const Faults& faults) {
+    m_lastStrictProblem.clear();
+    for (const QString& prefix : faults.refuseStartingWith)
+        if (!prefix.isEmpty() && line.startsWith(prefix))
+            return {acknowledgement(line, false, faults)};
+    if (faults.strict && line.startsWith(QLatin1String("C_"))) {
+        m_lastStrictProblem = strictProblem(line, m_state);
+        if (!m_lastStrictProblem.isEmpty())
+            return {acknowledgement(line, false, faults)};
+    }
     if (!faults.errorOnLine.isEmpty() && line == faults.errorOnLine)
         return {acknowledgement(line, false, faults)};
     if (line.startsWith(QLatin1String("C_")))

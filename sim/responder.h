@@ -20,6 +20,9 @@ public:
     // whether or when anything is said belong to the caller.
     QStringList answer(const QString& line, const Faults& faults);
 
+    // Why the last line was refused in strict mode; empty when it was not.
+    QString lastStrictProblem() const { return m_lastStrictProblem; }
+
     // "OK"/"ERROR", or "I_ALR<address>,OK"/",ERROR" with alarm acknowledgements.
     static QString acknowledgement(const QString& line, bool ok, const Faults& faults);
 
@@ -40,6 +43,7 @@ private:
     int presentPort(QStringView key) const;
 
     GatewayState& m_state;
+    QString m_lastStrictProblem;
 };
 
 } // namespace gwsim

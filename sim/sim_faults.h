@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace gwsim {
 
@@ -23,6 +25,9 @@ struct Faults {
     QSet<QString> noAnswerTo;       // five-character codes never answered, e.g. "R_MOD"
     QSet<QString> noFirstAnswerTo;  // codes whose every distinct line goes unanswered the first time only
     bool nulAfterCr = true;         // every sent line ends with CR NUL instead of CR alone
+    bool strict = false;            // malformed C_MOD / C_SIM lines are refused with ERROR (strict_checks.h)
+    QStringList refuseStartingWith; // lines starting with one of these are refused with ERROR, e.g. "C_MOD12"
+    QHash<QString, int> delayStartingWith; // answers to lines starting with the key wait its ms
 };
 
 } // namespace gwsim

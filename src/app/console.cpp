@@ -25,7 +25,10 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_cdrBar(timers, QueueProgressClock::Variant::CdrBar),
       m_monitorBar(timers, QueueProgressClock::Variant::MonitorBar),
       m_requests(m_spool, m_loadingBar, prompter), m_writes(m_spool, m_progress, prompter),
-      m_refreshList(m_spool, m_monitorBar), m_status(m_model) {
+      m_refreshList(m_spool, m_monitorBar), m_status(m_model),
+      m_groupsTree(m_model, m_groupsTables, m_requests, prompter),
+      m_portEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
+      m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}) {
     m_loadingBar.setVisible(false);
     m_monitorBar.setVisible(false);
     registerCodes();
@@ -35,6 +38,9 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
                                  m_model, m_clock, m_systemInfo, m_navigator, m_portKeys});
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, &m_status,
             &StatusModel::UpdateCDMA);
+    connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, this, &Console::reloadGroups);
+    m_groupsTree.setMainPageShown([this] { return m_navigator.getKetPressed() == QLatin1String("main"); });
+    m_groupsTree.BuildGroupsTree(false);
     connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
 }
@@ -66,6 +72,12 @@ void Console::connectProgress() {
     connect(&m_progress, &StatusProgress::otherBarsPaused, this, [pauseOthers] { pauseOthers(true); });
     connect(&m_progress, &StatusProgress::progressTimeEnd, this, [pauseOthers] { pauseOthers(false); });
     connect(&m_writes, &WriteQueue::otherBarsResumed, this, [pauseOthers] { pauseOthers(false); });
+}
+
+void Console::reloadGroups() {
+    const bool found =
+        m_groupsTables.LoadGroupsFile(m_paths.inProgramDir(m_connection->groupsFileName()), true);
+    m_groupsTree.BuildGroupsTree(found);
 }
 
 void Console::loadCdrSettings() {

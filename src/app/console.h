@@ -3,9 +3,13 @@
 #include "app/connection_control.h"
 #include "app/page_navigator.h"
 #include "config/gateway_clock.h"
+#include "config/port_editor.h"
+#include "config/sim_editor.h"
 #include "config/system_info.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
+#include "model/groups_tables.h"
+#include "model/groups_tree.h"
 #include "model/refresh_list.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
@@ -53,6 +57,14 @@ public:
     WriteQueue& writes() { return m_writes; }
     RefreshList& refreshList() { return m_refreshList; }
     StatusModel& status() { return m_status; }
+    GroupsTables& groupsTables() { return m_groupsTables; }
+    GroupsTree& groupsTree() { return m_groupsTree; }
+    PortEditor& portEditor() { return m_portEditor; }
+    SimEditor& simEditor() { return m_simEditor; }
+
+    // Reads this gateway's groups file and rebuilds the groups tree from it,
+    // or in the default layout when there is none.
+    void reloadGroups();
 
     // Reads the CDR section of Setting.xml, writing back missing defaults.
     void loadCdrSettings();
@@ -91,5 +103,9 @@ private:
     WriteQueue m_writes;
     RefreshList m_refreshList;
     StatusModel m_status;
+    GroupsTables m_groupsTables;
+    GroupsTree m_groupsTree;
+    PortEditor m_portEditor;
+    SimEditor m_simEditor;
     std::unique_ptr<ConnectionControl> m_connection;
 };

@@ -1,5 +1,6 @@
 #include "port_settings_codec.h"
 
+#include "config/received_fields.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
 
@@ -16,7 +17,7 @@ QString relaxSeconds(const QString& field) {
     return QString::number(double(leadingNumber(field)) * 20.0 / 1000.0);
 }
 
-void applyVolumes(PortRecord& record, const Fields& f) {
+void applyVolumes(PortRecord& record, const ReceivedFields& f, bool isAnswer) {
     if (record.makerFlag == QLatin1String("1")) {
         if (!f[5].isEmpty())
             record.txVolume = numberText(f[5]);
@@ -24,6 +25,9 @@ void applyVolumes(PortRecord& record, const Fields& f) {
             record.rxVolume = numberText(f[6]);
         return;
     }
+    // An echo without volumes (the include box unticked) leaves the positions as they are.
+    if (!isAnswer && f[5].isEmpty() && f[6].isEmpty())
+        return;
     if (const int tx = wavecomTxPosition(leadingNumber(f[5])); tx >= 0)
         record.txVolume = QString::number(tx);
     if (const int rx = wavecomRxPosition(leadingNumber(f[6])); rx >= 0)
@@ -48,7 +52,7 @@ int wavecomRxPosition(long long code) {
 }
 
 void apply(GatewayModel& model, const Message& message, bool isAnswer) {
-    const Fields& f = message.fields();
+    const ReceivedFields f(message.fields());
     const Indexes address = getIndexs(f[0]);
     const int slave = address[0];
     const int module = address[1];
@@ -58,9 +62,12 @@ void apply(GatewayModel& model, const Message& message, bool isAnswer) {
             r.moduleType = f[1] == QLatin1String("1") ? QStringLiteral("CDM") : QStringLiteral("GSM");
             r.cdmaNumber = f[2];
         }
-        applyVolumes(r, f);
-        r.noRegTimer = f[4];
-        r.restoreDay = f[4];
+        applyVolumes(r, f, isAnswer);
+        // An echo changes only what it carries: an empty field was not written.
+        if (isAnswer || !f[4].isEmpty()) {
+            r.noRegTimer = f[4];
+            r.restoreDay = f[4];
+        }
         const auto take = [isAnswer](QString& target, const QString& value, const QString& field) {
             if (isAnswer || !field.isEmpty())
                 target = value;
@@ -70,7 +77,7 @@ void apply(GatewayModel& model, const Message& message, bool isAnswer) {
         take(r.interDigitPause, numberText(f[9]), f[9]);
         take(r.sendComplete, f[10], f[10]);
         take(r.relaxTime, relaxSeconds(f[11]), f[11]);
-        r.audioBits = f[12];
+        take(r.audioBits, f[12], f[12]);
     });
     if (!stored)
         throw LineAnalysisError("port address outside the gateway");

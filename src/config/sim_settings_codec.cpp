@@ -1,5 +1,6 @@
 #include "sim_settings_codec.h"
 
+#include "config/received_fields.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
 
@@ -11,10 +12,10 @@ constexpr int kTimeRows = 4;
 constexpr int kDays = 7;
 
 // A time field holds start minutes, start hours, end minutes, end hours (eight digits).
-void applyTimeTable(SimRecord& r, const Fields& f) {
+void applyTimeTable(SimRecord& r, const ReceivedFields& f) {
     for (int row = 1; row <= kTimeRows; ++row) {
-        const QString& t = f[std::size_t(9 + 2 * row)];
-        const long long mask = leadingNumber(f[std::size_t(10 + 2 * row)]);
+        const QString& t = f[9 + 2 * row];
+        const long long mask = leadingNumber(f[10 + 2 * row]);
         const auto k = std::size_t(row - 1);
         r.fromTime[k] = t.mid(2, 2) + QLatin1Char(':') + t.mid(0, 2);
         r.toTime[k] = t.mid(6, 2) + QLatin1Char(':') + t.mid(4, 2);
@@ -26,15 +27,15 @@ void applyTimeTable(SimRecord& r, const Fields& f) {
 } // namespace
 
 void apply(GatewayModel& model, const Message& message, bool isAnswer) {
-    const Fields& f = message.fields();
+    const ReceivedFields f(message.fields());
     const Indexes address = getIndexs(f[0]);
     const bool stored = model.updateSim(address[0], address[1], address[2], [&](SimRecord& r) {
         const auto take = [isAnswer](QString& target, const QString& value, bool present) {
             if (isAnswer || present)
                 target = value;
         };
-        take(r.predial, f[1], !f[1].trimmed().isEmpty());
-        take(r.pin, f[2], !f[2].trimmed().isEmpty());
+        take(r.predial, f[1], !f[1].isEmpty());
+        take(r.pin, f[2], !f[2].isEmpty());
         take(r.callerId, QString::number(leadingNumber(f[4])), !f[4].isEmpty());
         take(r.callMinutes, f[5], !f[5].isEmpty());
         take(r.bcchLock, f[7], !f[7].isEmpty());

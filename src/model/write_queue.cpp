@@ -26,6 +26,7 @@ void WriteQueue::start(std::vector<Entry> entries, int budgetMs) {
     if (entries.empty())
         return;
     m_entries = std::move(entries);
+    m_running = true;
     m_writeOk = false;
     m_index = 0;
     m_failures.clear();
@@ -65,6 +66,7 @@ void WriteQueue::WriteStep() {
 }
 
 void WriteQueue::finishBatch() {
+    m_running = false;
     emit otherBarsResumed();
     m_progress.EndProgress(kWriteMode);
     if (m_failures.isEmpty()) {
@@ -121,6 +123,7 @@ void WriteQueue::moveToNext() {
 }
 
 void WriteQueue::abandon() {
+    m_running = false;
     m_failures += current().caption;
     emit otherBarsResumed();
     m_progress.EndProgress(kWriteMode);

@@ -38,6 +38,8 @@ public:
     bool writeError() const { return m_writeError; }
     QString failures() const { return m_failures; }
     bool isQuestionOpen() const { return m_questionOpen; }
+    // A batch has started and has not ended yet (finished or abandoned).
+    bool isRunning() const { return m_running; }
 
 signals:
     // The batch has ended: the CDR download bar and the monitor bar go on.
@@ -60,5 +62,6 @@ private:
     bool m_writeOk = false;
     bool m_writeError = false;
     bool m_questionOpen = false;
+    bool m_running = false;
     QString m_failures;
 };

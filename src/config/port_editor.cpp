@@ -1,0 +1,93 @@
+#include "port_editor.h"
+
+#include "app/page_navigator.h"
+#include "config/editor_fields.h"
+#include "link/c_spooling.h"
+#include "model/gateway_model.h"
+#include "model/groups_tables.h"
+#include "model/groups_tree.h"
+#include "model/request_queue.h"
+#include "model/write_queue.h"
+#include "seams/prompter.h"
+
+PortEditor::PortEditor(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {}
+
+bool PortEditor::connectedOrTell() {
+    if (m_parts.spool.isConnected())
+        return true;
+    m_parts.prompter.ask(Prompt::info(
+        QStringLiteral("info"), QStringLiteral("the gateway not connected, you must to connect first.")));
+    return false;
+}
+
+void PortEditor::tellInvalid(const QString& text) {
+    m_parts.prompter.ask(Prompt::info(editorfields::kValidationTitle, text));
+}
+
+void PortEditor::refresh() {
+    if (!connectedOrTell())
+        return;
+    const QString key = m_parts.tree.selectedKey();
+    if (key.isEmpty()) {
+        m_parts.prompter.ask(Prompt::info(QStringLiteral("info"),
+                                          QStringLiteral("Please select first the port in the ports list.")));
+        return;
+    }
+    if (m_parts.requests.isRunning())
+        return;
+    // Only a port or a SIM can be read; a CDMA port is read as the port it is.
+    if (key.startsWith(QLatin1String("MOD")) || key.startsWith(QLatin1String("SIM")))
+        m_parts.requests.startSingleRead(key, kRefreshBudgetMs);
+    else if (key.startsWith(QLatin1String("CDM")))
+        m_parts.requests.startSingleRead(QStringLiteral("MOD") + key.mid(3), kRefreshBudgetMs);
+}
+
+bool PortEditor::write(const PortForm& form) {
+    if (!connectedOrTell())
+        return false;
+    const QString key = m_parts.tree.selectedKey();
+    if (key.isEmpty() || m_parts.writes.isRunning())
+        return false;
+    std::vector<WriteQueue::Entry> entries;
+    if (key.contains(QLatin1String("MOD")) || key.contains(QLatin1String("CDM"))) {
+        const CommandResult built =
+            MWriteSet::buildPortCommand(m_parts.model, key, form, true, key.contains(QLatin1String("CDM")));
+        if (!built.ok()) {
+            if (!built.error.isEmpty())
+                tellInvalid(built.error);
+            return false;
+        }
+        entries.push_back({built.line, getTextPort(key)});
+    } else {
+        // The shared values are checked once, before any member's line is built.
+        if (const QString error = MWriteSet::validatePortForm(form); !error.isEmpty()) {
+            tellInvalid(error);
+            return false;
+        }
+        const QStringList members = m_parts.tables.GroupMembers(QStringLiteral("PRT") + key.mid(3, 2));
+        for (const QString& member : members) {
+            const CommandResult built =
+                MWriteSet::buildPortCommand(m_parts.model, member, form, false, false);
+            if (!built.error.isEmpty()) {
+                tellInvalid(built.error);
+                return false;
+            }
+            if (built.ok())
+                entries.push_back({built.line, getTextPort(member)});
+        }
+    }
+    if (entries.empty()) {
+        m_parts.prompter.ask(
+            Prompt::info(QStringLiteral("info"), QStringLiteral("There is no ports in this group!!")));
+        return false;
+    }
+    m_parts.writes.start(std::move(entries));
+    return true;
+}
+
+QStringList PortEditor::groupPortNumbers(const QString& groupDigits) const {
+    QStringList numbers;
+    for (const QString& member : m_parts.tables.GroupMembers(QStringLiteral("PRT") + groupDigits))
+        numbers << QString::number(getNumPort(0, 0, member));
+    return numbers;
+}
