@@ -121,7 +121,7 @@ CommandResult buildPortCommand(const GatewayModel& model, const QString& key, co
     }
 
     QString relax;
-    if (in[PortForm::RelaxTime]) {
+    if (in[PortForm::RelaxTime] && !form.relaxTime.trimmed().isEmpty()) {
         const double value = seconds(form.relaxTime).value_or(0);
         relax = QString::number(std::llround(value * 1000.0) / 20);
     }
