@@ -7,6 +7,7 @@
 #include "app/ui/status_bar_view.h"
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
+#include "config/ui/main_page_editors.h"
 #include "seams/prompter.h"
 #include "settings/history_list.h"
 #include "widgets/progress_bar_view.h"
@@ -48,6 +49,11 @@ void MainWindow::buildWindow() {
     m_pages->setObjectName(QStringLiteral("stkPages"));
     for (int i = 0; i < kPageCount; ++i)
         m_pages->addWidget(mainpages::buildPage(i, m_pages));
+    new MainPageEditors(m_pages->widget(0),
+                        {m_console->model(), m_console->groupsTree(), m_console->requests(),
+                         m_console->portEditor(), m_console->simEditor()},
+                        this);
+    m_console->groupsTree().BuildGroupsTree(false);
     m_noPage = new QWidget(m_pages);
     m_pages->addWidget(m_noPage);
     layout->addWidget(m_pages, 1);

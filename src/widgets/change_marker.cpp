@@ -1,0 +1,69 @@
+#include "change_marker.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLineEdit>
+
+void ChangeMarker::watch(QWidget* control) {
+    if (!control || m_watched.contains(control))
+        return;
+    const auto changed = [this, control] { update(control); };
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        connect(combo, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        connect(slider, &QAbstractSlider::valueChanged, this, changed);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        connect(button, &QAbstractButton::toggled, this, changed);
+    else
+        return;
+    m_watched << control;
+    connect(control, &QObject::destroyed, this, [this, control] { m_references.remove(control); });
+}
+
+QString ChangeMarker::shownValue(const QWidget* control) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return QString::number(combo->currentIndex());
+    if (auto* slider = qobject_cast<const QAbstractSlider*>(control))
+        return QString::number(slider->value());
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+void ChangeMarker::setReference(QWidget* control, std::optional<QString> value) {
+    if (!control)
+        return;
+    m_references.insert(control, value ? *value : shownValue(control));
+    update(control);
+}
+
+void ChangeMarker::clearReference(QWidget* control) {
+    m_references.remove(control);
+    update(control);
+}
+
+void ChangeMarker::clearAll() {
+    m_references.clear();
+    for (const QPointer<QWidget>& control : std::as_const(m_watched))
+        if (control)
+            update(control);
+}
+
+bool ChangeMarker::isMarked(const QWidget* control) const {
+    const auto it = m_references.constFind(control);
+    return it != m_references.cend() && *it != shownValue(control);
+}
+
+void ChangeMarker::update(QWidget* control) {
+    QFont font = control->font();
+    const bool marked = isMarked(control);
+    if (font.bold() == marked)
+        return;
+    font.setBold(marked);
+    control->setFont(font);
+}
