@@ -1,12 +1,11 @@
 #include "editor_fields.h"
 
+#include "link/command_line.h"
+
 namespace editorfields {
 
 bool isFieldSafe(const QString& text) {
-    for (const QChar c : text)
-        if (c == QLatin1Char(',') || c.category() == QChar::Other_Control)
-            return false;
-    return true;
+    return CommandLine::isFieldSafe(text);
 }
 
 std::optional<long long> wholeNumber(const QString& text) {

@@ -1,11 +1,11 @@
 #include "sim_editor.h"
 
-#include "app/page_navigator.h"
 #include "config/editor_fields.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
 #include "model/groups_tables.h"
 #include "model/groups_tree.h"
+#include "model/node_keys.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
 #include "seams/prompter.h"

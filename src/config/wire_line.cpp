@@ -1,18 +1,17 @@
 #include "wire_line.h"
 
-#include "config/editor_fields.h"
+#include "link/command_line.h"
 
 CommandResult composeCommand(const QString& code, const QString& field0, const QStringList& fields,
                              bool trailingSeparator) {
-    if (!editorfields::isFieldSafe(code) || !editorfields::isFieldSafe(field0))
-        return {{}, kUnsafeFieldText};
-    QString line = code + field0;
-    for (const QString& field : fields) {
-        if (!editorfields::isFieldSafe(field))
-            return {{}, kUnsafeFieldText};
-        line += QLatin1Char(',') + field;
-    }
+    CommandLine line(code);
+    line.raw(field0);
+    for (const QString& field : fields)
+        line.field(field);
     if (trailingSeparator)
-        line += QLatin1Char(',');
-    return {line, {}};
+        line.field(QString());
+    const std::optional<QString> text = line.text();
+    if (!text)
+        return {{}, kUnsafeFieldText};
+    return {*text, {}};
 }

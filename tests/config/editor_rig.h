@@ -3,40 +3,18 @@
 // The console connected to the in-process simulator, for the port and SIM
 // editors: reads, groups files and writes go through the real queues.
 
-#include "app/console.h"
-#include "gateway_sim.h"
+#include "console_rig.h"
 #include "model/groups_tables.h"
-#include "seams/scripted_prompter.h"
-#include "seams/simulated_time.h"
-#include "test_support.h"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
-struct EditorRig {
-    QTemporaryDir dir;
-    SimulatedTimeSource time;
-    ScriptedPrompter prompter;
-    GatewaySim sim{time};
-    Console console{AppPaths(dir.path()), time, prompter};
-
+struct EditorRig : testsupport::ConsoleRig {
     EditorRig() {
-        sim.listen();
-        console.fillPortKeys();
         console.navigator().pressed(QStringLiteral("call")); // no automatic clicks unless a test asks
     }
-    bool connect() {
-        console.objSpool().InitNET(console.wskNET(), QStringLiteral("127.0.0.1"),
-                                   QString::number(sim.port()));
-        console.objSpool().FillBuffer();
-        return testsupport::waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });
-    }
-    void setFaults(const std::function<void(GatewaySim::Faults&)>& change) {
-        GatewaySim::Faults faults = sim.faults();
-        change(faults);
-        sim.setFaults(faults);
-    }
+    bool connect() { return openLink(); }
     // Reads one node (R_MOD11, R_SIM112 ...) through the request queue.
     bool read(const QString& key) {
         console.requests().startSingleRead(key, 1000);

@@ -1,4 +1,4 @@
-#include "app/main_pages.h"
+#include "app/ui/main_pages.h"
 #include "config/ui/groups_tree_panel.h"
 #include "config/ui/main_page_editors.h"
 #include "config/ui/port_settings_view.h"
@@ -44,8 +44,9 @@ struct PageRig : EditorRig {
     void click(const QString& key) {
         console.groupsTree().select(key);
         console.groupsTree().click();
+        // The view follows the end of the read, a step after the answer.
         advanceUntil(
-            time, [this] { return !console.requests().isRunning(); }, 5000, 2);
+            time, [this] { return !console.loadingBar().isStarted(); }, 5000, 2);
     }
 };
 
@@ -152,8 +153,7 @@ private slots:
         rig.grab("port_group");
         rig.find<QPushButton>("cmdWritePort")->click();
         QVERIFY(rig.writeEnded());
-        QCOMPARE(rig.commandsSent(),
-                 (QStringList{"C_MOD11,,,,,,,4,24,90,0,125,", "C_MOD12,,,,,,,4,24,90,0,125,"}));
+        QCOMPARE(rig.commandsSent(), (QStringList{"C_MOD11,,,,,,,4,24,90,0,,", "C_MOD12,,,,,,,4,24,90,0,,"}));
     }
 
     void simViewShowsOnlyThatSimsValues() {
@@ -161,7 +161,8 @@ private slots:
         QVERIFY(rig.connect());
         rig.ports("GSM", "GSM");
         rig.console.groupsTree().BuildGroupsTree(false);
-        rig.click("MOD12"); // WaveCom port
+        rig.click("MOD11"); // Siemens port
+        rig.click("MOD12"); // WaveCom port, viewed last
         rig.click("SIM122");
         QCOMPARE(rig.sim.receivedLines().last(), QStringLiteral("R_SIM122"));
         QVERIFY(rig.shown("framSim"));

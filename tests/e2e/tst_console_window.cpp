@@ -124,6 +124,10 @@ private slots:
         dialog->findChild<QPushButton*>("cmdOK")->click();
         QVERIFY(advanceUntil(
             f.time, [&] { return f.window->console().connection().g_GotPorts; }, 15000));
+        // The port presence answer rebuilds the groups tree and reads its first port, window disabled.
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.window->console().loadingBar().isStarted(); }, 5000));
+        QVERIFY(f.window->console().model().isPortRead(1, 1));
         f.prompter.script(Prompt::Button::No);
         f.window->toolBar()->button("exit")->click();
         settle();

@@ -50,10 +50,10 @@ void MainWindow::buildWindow() {
     for (int i = 0; i < kPageCount; ++i)
         m_pages->addWidget(mainpages::buildPage(i, m_pages));
     new MainPageEditors(m_pages->widget(0),
-                        {m_console->model(), m_console->groupsTree(), m_console->requests(),
-                         m_console->portEditor(), m_console->simEditor()},
+                        {m_console.model(), m_console.groupsTree(), m_console.requests(),
+                         m_console.portEditor(), m_console.simEditor()},
                         this);
-    m_console->groupsTree().BuildGroupsTree(false);
+    m_console.groupsTree().BuildGroupsTree(false);
     m_noPage = new QWidget(m_pages);
     m_pages->addWidget(m_noPage);
     layout->addWidget(m_pages, 1);

@@ -3,6 +3,7 @@
 #include "config/port_editor.h"
 #include "link/message_grammar.h"
 #include "model/gateway_model.h"
+#include "model/node_keys.h"
 #include "widgets/change_marker.h"
 
 #include <QCheckBox>

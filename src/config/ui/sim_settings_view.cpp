@@ -4,6 +4,7 @@
 #include "config/sim_editor.h"
 #include "link/message_grammar.h"
 #include "model/gateway_model.h"
+#include "model/node_keys.h"
 #include "widgets/change_marker.h"
 
 #include <QCheckBox>
