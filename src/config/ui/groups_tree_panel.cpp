@@ -1,14 +1,14 @@
 #include "groups_tree_panel.h"
 
+#include "config/ui/groups_tree_model.h"
 #include "model/groups_tree.h"
 
 #include <QAbstractButton>
 #include <QPainter>
-#include <QStandardItemModel>
 #include <QTreeView>
 
 namespace {
-constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kKeyRole = GroupsTreeModel::kKeyRole;
 
 QColor colourOf(const QString& kind) {
     static const QHash<QString, QColor> colours{
@@ -50,11 +50,12 @@ QIcon GroupsTreePanel::iconFor(const QString& kind) {
 
 GroupsTreePanel::GroupsTreePanel(QTreeView* view, QAbstractButton* expand, QAbstractButton* collapse,
                                  GroupsTree& tree, QObject* parent)
-    : QObject(parent), m_view(view), m_tree(tree), m_items(new QStandardItemModel(this)) {
+    : QObject(parent), m_view(view), m_tree(tree), m_items(new GroupsTreeModel(tree, this)) {
     m_view->setModel(m_items);
     m_view->setHeaderHidden(true);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setUniformRowHeights(true);
     connect(&m_tree, &GroupsTree::rebuilt, this, &GroupsTreePanel::rebuild);
     connect(&m_tree, &GroupsTree::selectionChanged, this, &GroupsTreePanel::showSelection);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -69,26 +70,12 @@ GroupsTreePanel::GroupsTreePanel(QTreeView* view, QAbstractButton* expand, QAbst
 }
 
 void GroupsTreePanel::rebuild() {
-    m_items->clear();
-    m_byKey.clear();
-    const auto& nodes = m_tree.nodes();
-    std::vector<QStandardItem*> items(nodes.size(), nullptr);
-    m_byKey.reserve(qsizetype(nodes.size()));
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const GroupsTreeNode& node = nodes[i];
-        auto* item = new QStandardItem(iconFor(node.icon()), node.caption);
-        item->setData(node.key, kKeyRole);
-        items[i] = item;
-        m_byKey.insert(node.key, item);
-        QStandardItem* parent = node.parent >= 0 ? items[std::size_t(node.parent)] : nullptr;
-        (parent ? parent : m_items->invisibleRootItem())->appendRow(item);
-    }
+    m_items->reload();
     showSelection(m_tree.selectedKey());
 }
 
 void GroupsTreePanel::showSelection(const QString& key) {
-    QStandardItem* item = m_byKey.value(key);
-    const QModelIndex index = item ? item->index() : QModelIndex();
+    const QModelIndex index = m_items->indexOfKey(key);
     if (m_view->currentIndex() != index)
         m_view->setCurrentIndex(index);
 }

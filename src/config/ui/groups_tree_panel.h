@@ -5,9 +5,9 @@
 #include <QObject>
 
 class GroupsTree;
+class QModelIndex;
 class QAbstractButton;
-class QStandardItem;
-class QStandardItemModel;
+class GroupsTreeModel;
 class QTreeView;
 
 // Shows the groups tree (tvGroups_0) with its icons, keeps the selection in
@@ -33,6 +33,5 @@ private:
 
     QTreeView* m_view;
     GroupsTree& m_tree;
-    QStandardItemModel* m_items;
-    QHash<QString, QStandardItem*> m_byKey;
+    GroupsTreeModel* m_items;
 };

@@ -194,6 +194,10 @@ void PortSettingsView::ShowData(const QString& sKey, const QString& andx) {
         m_moduleType->clear();
         m_cdmaLabel->hide();
         m_cdmaNumber->hide();
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{m_volumeFrames[0], m_volumeFrames[1], m_include[5], m_include[6],
+                                             m_noRegLabel, m_noRegTimer})
+            part->hide();
         setHeading(QStringLiteral("Port ") + QString::number(portIndex(slave, module)) +
                        QStringLiteral(": Port not found"),
                    true);
