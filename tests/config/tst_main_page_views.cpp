@@ -241,6 +241,8 @@ private slots:
         QVERIFY(rig.shown("txtBcchNetID"));
         QCOMPARE(rig.text("txtBcchNetID"), QString());
         QCOMPARE(rig.find<QComboBox>("CmbCallID")->currentIndex(), -1);
+        QVERIFY(!rig.find<QLineEdit>("txtPhoneNum")->isEnabled());
+        QVERIFY(!rig.find<QLineEdit>("txtPIN")->isEnabled());
         rig.grab("sim_group");
         rig.find<QCheckBox>("chkIncGrpSim_4")->setChecked(false);
         rig.find<QPushButton>("cmdWriteSIM")->click();

@@ -217,7 +217,6 @@ void PortSettingsView::showPort(const QString& kind, int slave, int module) {
     const int n = portIndex(slave, module);
     m_include[5]->show();
     clearValues();
-    emit bcchControlsVisible(true);
     const bool cdma = record->moduleType == u"CDM";
     m_cdmaLabel->setVisible(cdma);
     m_cdmaNumber->setVisible(cdma);
@@ -239,7 +238,6 @@ void PortSettingsView::showPort(const QString& kind, int slave, int module) {
         m_comfort->show();
         m_audioLabel->show();
         m_comfortLabel->show();
-        emit bcchControlsVisible(false);
         m_moduleType->setText(QStringLiteral("Siemens"));
         m_txSiemens->setValue(4 - int(leadingNumber(record->txVolume)));
         m_rxSiemens->setValue(4 - int(leadingNumber(record->rxVolume)));

@@ -37,8 +37,6 @@ public:
 
 signals:
     void writeAllowedChanged(bool allowed);
-    // The SIM view's BCCH controls follow the module of the port shown last.
-    void bcchControlsVisible(bool visible);
 
 private:
     void build();

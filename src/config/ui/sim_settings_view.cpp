@@ -349,6 +349,9 @@ void SimSettingsView::showSlot(const QString& digits) {
     m_sim = {0, 0, 0};
     m_forcedInclude = {};
     clearSimBoxes();
+    // Each member keeps its own predial and PIN: the boxes take no group value.
+    m_predial->setEnabled(false);
+    m_pin->setEnabled(false);
     QString heading = QStringLiteral("Groups ") + QString::number(digits.left(2).toInt()) +
                       QStringLiteral(" Sim ") + digits.mid(2, 1) + QStringLiteral(" - Ports : ");
     for (const QString& number : m_ports.groupPortNumbers(digits.left(2)))

@@ -30,7 +30,7 @@ public:
 
     SimForm form() const;
     void showTimeRows(const std::array<SimTimeRow, 4>& rows);
-    // Follows the module of the port shown last (Siemens ports hide them).
+    // The BCCH mode, lock channel, RSSI and timer controls (hidden for Siemens ports and group slots).
     void setBcchControlsVisible(bool visible);
     const ChangeMarker& marker() const { return *m_marker; }
 
