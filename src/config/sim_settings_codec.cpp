@@ -34,8 +34,8 @@ void apply(GatewayModel& model, const Message& message, bool isAnswer) {
             if (isAnswer || present)
                 target = value;
         };
-        take(r.predial, f[1], !f[1].isEmpty());
-        take(r.pin, f[2], !f[2].isEmpty());
+        take(r.predial, f[1], !f[1].trimmed().isEmpty());
+        take(r.pin, f[2], !f[2].trimmed().isEmpty());
         take(r.callerId, QString::number(leadingNumber(f[4])), !f[4].isEmpty());
         take(r.callMinutes, f[5], !f[5].isEmpty());
         take(r.bcchLock, f[7], !f[7].isEmpty());

@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(r->fromTime[0], QStringLiteral("08:00")); // time table not carried: unchanged
         QCOMPARE(r->dayFlags[0][1], QStringLiteral("1"));
         feed(model, "C_SIM112, ,");
-        QCOMPARE(r->predial, QStringLiteral(" ")); // cleared on the gateway, so here too
+        QCOMPARE(r->predial, QStringLiteral("*31#")); // a blank echo is not stored
         QCOMPARE(r->callMinutes, QStringLiteral("59999"));
     }
 
