@@ -151,6 +151,8 @@ void GatewaySim::handleLine(Route route, const QString& line) {
         emit lineRefused(request, problem);
     if (!answers.isEmpty())
         deliver(route, answers, answerDelayFor(request));
+    for (const gwsim::LaterIndication& later : m_state.monitor.takeLater())
+        sendIndicationLater(later.delayMs, later.fields);
 }
 
 int GatewaySim::answerDelayFor(const QString& request) const {
@@ -331,5 +333,6 @@ void GatewaySim::sendIndication(const QString& fields) {
 }
 
 void GatewaySim::tickIndication() {
-    sendIndication(m_script.next(m_state));
+    for (int i = 0; i < m_burst; ++i)
+        sendIndication(m_script.next(m_state));
 }

@@ -73,6 +73,14 @@ public:
     bool indicationsRunning() const;
     // Sends "I_ALR" + fields now (e.g. "110,25,45") and follows it in the live state.
     void sendIndication(const QString& fields);
+    // A CDMA module in port 1 or 2: no SIMs in use, no cells.
+    void setCdmaPort(int port);
+    // Neighbour cells both ports report, 0 to 6.
+    void setNeighbourCount(int count);
+    // Indications per tick of the live stream (a burst when above 1).
+    void setIndicationBurst(int count) { m_burst = std::max(1, count); }
+    // Sends "I_ALR" + fields after delayMs of timer-source time.
+    void sendIndicationLater(int delayMs, const QString& fields);
 
 signals:
     void lineReceived(const QString& line);
@@ -133,4 +141,6 @@ private:
     };
     std::deque<Chunk> m_chunks;
     std::unique_ptr<Timer> m_chunkTimer;
+    int m_burst = 1;
+    std::vector<std::unique_ptr<Timer>> m_later;
 };

@@ -77,6 +77,7 @@ GatewayPort* GatewayState::port(int slave, int module) {
 }
 
 void GatewayState::applyIndication(const QString& fieldText) {
+    monitor.followIndication(fieldText);
     const QStringList f = fieldText.split(QLatin1Char(','));
     auto param = [&](int i) { return i < f.size() ? f[i] : QString(); };
     const QString address = f.value(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor_side.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -77,7 +79,8 @@ struct GatewayState {
     std::array<bool, kBChannels> bchEnabled{true, true};
     QString comLink, lanLink, isdnLine; // "0" down, "1" standby, "2" up
     QString ismVersion;
-    QStringList isdn; // network access ... numbering plan, the ten C_ISD fields
+    QStringList isdn;    // network access ... numbering plan, the ten C_ISD fields
+    MonitorSide monitor; // statistics, cells, resets and DTMF
 
     // A plausible gateway: a Siemens port, a WaveCom port, every SIM state in use.
     static GatewayState sample();

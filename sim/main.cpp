@@ -76,6 +76,11 @@ int main(int argc, char* argv[]) {
     option("garbage-every", "Send a garbage line after every <n>-th answer line.", "n");
     option("error-all", "Refuse every C_ command with ERROR.");
     option("error-on", "Refuse this exact line with ERROR.", "line");
+    option("cdma-port", "Give port 1 or 2 a CDMA module (no SIMs, no cell information).", "port");
+    option("burst", "Send <n> indications on every tick of --indications.", "n");
+    option("neighbours", "Report <n> neighbour cells, 0 to 6 (default 4).", "n");
+    option("other-port", "Answer statistics and cell requests for the other port.");
+    option("incomplete-neighbours", "End the neighbour-cell answer in the middle of a group.");
     option("alarm-acks", "Acknowledge commands with I_ALR<address>,OK / ,ERROR instead of OK / ERROR.");
     option("module", "Give port 1 or 2 a siemens, wavecom or cdma module, e.g. 2=cdma (repeatable).",
            "port=maker");
@@ -150,6 +155,19 @@ int main(int argc, char* argv[]) {
     faults.errorOnLine = parser.value(QStringLiteral("error-on"));
     for (const QString& code : parser.values(QStringLiteral("no-first-answer")))
         faults.noFirstAnswerTo.insert(code);
+    faults.answerOtherPort = parser.isSet(QStringLiteral("other-port"));
+    faults.incompleteNeighbours = parser.isSet(QStringLiteral("incomplete-neighbours"));
+    for (const QString& port : parser.values(QStringLiteral("cdma-port"))) {
+        if (port != u"1" && port != u"2") {
+            QTextStream(stderr) << "gateway-sim: --cdma-port takes 1 or 2\n";
+            return 2;
+        }
+        sim.setCdmaPort(port.toInt());
+    }
+    if (parser.isSet(QStringLiteral("burst")))
+        sim.setIndicationBurst(number(parser, QStringLiteral("burst"), &ok, 10000));
+    if (parser.isSet(QStringLiteral("neighbours")))
+        sim.setNeighbourCount(number(parser, QStringLiteral("neighbours"), &ok, 6));
     for (const QString& code : parser.values(QStringLiteral("no-answer")))
         faults.noAnswerTo.insert(code);
     if (parser.isSet(QStringLiteral("drop-after")))

@@ -59,6 +59,9 @@ QStringList Responder::answer(const QString& line, const Faults& faults) {
     }
     if (!faults.errorOnLine.isEmpty() && line == faults.errorOnLine)
         return {acknowledgement(line, false, faults)};
+    if (!(faults.errorAll && line.startsWith(QLatin1String("C_"))))
+        if (auto lines = m_state.monitor.answer(line, m_state, faults))
+            return *lines;
     if (line.startsWith(QLatin1String("C_")))
         return faults.errorAll ? QStringList{acknowledgement(line, false, faults)}
                                : applyCommand(line, faults);

@@ -28,6 +28,8 @@ struct Faults {
     bool strict = false;            // malformed C_MOD / C_SIM lines are refused with ERROR (strict_checks.h)
     QStringList refuseStartingWith; // lines starting with one of these are refused with ERROR, e.g. "C_MOD12"
     QHash<QString, int> delayStartingWith; // answers to lines starting with the key wait its ms
+    bool answerOtherPort = false;          // statistics and cell answers name the other port
+    bool incompleteNeighbours = false;     // the neighbour answer ends in the middle of a group
 };
 
 } // namespace gwsim

@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "config/port_settings_codec.h"
 #include "config/sim_settings_codec.h"
+#include "seams/tone_player.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}) {
     m_loadingBar.setVisible(false);
     m_monitorBar.setVisible(false);
+    m_tones = createAudioTonePlayer();
+    m_monitor = std::make_unique<GatewayMonitor>(GatewayMonitor::Parts{
+        m_spool, m_timers, m_prompter, *m_tones, m_model, m_status, m_requests, m_refreshList, m_monitorBar,
+        m_paths.settingsFile(), [this] { return m_portKeys; }});
     registerCodes();
     connectProgress();
     m_connection = std::make_unique<ConnectionControl>(
@@ -43,6 +48,32 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
     m_groupsTree.BuildGroupsTree(false);
     connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
+    connectMonitor();
+}
+
+void Console::connectMonitor() {
+    // While a read or a write runs the monitor sends nothing of its own.
+    auto busy = std::make_shared<std::pair<bool, bool>>(false, false);
+    const auto update = [this, busy] { m_monitor->setQueueBusy(busy->first || busy->second); };
+    connect(&m_requests, &RequestQueue::formEnableRequested, this, [busy, update](bool enable) {
+        busy->first = !enable;
+        update();
+    });
+    connect(&m_progress, &StatusProgress::otherBarsPaused, this, [busy, update] {
+        busy->second = true;
+        update();
+    });
+    const auto writeEnded = [busy, update] {
+        busy->second = false;
+        update();
+    };
+    connect(&m_progress, &StatusProgress::progressTimeEnd, this, writeEnded);
+    connect(&m_writes, &WriteQueue::otherBarsResumed, this, writeEnded);
+    connect(&m_clock, &GatewayClock::displayChanged, this, [this] {
+        const GatewayClock::Display& shown = m_clock.display();
+        m_monitor->setClock(shown.hour, shown.minute, shown.second, m_clock.monitorDate());
+    });
+    connect(m_connection.get(), &ConnectionControl::esnChanged, m_monitor.get(), &GatewayMonitor::setEsn);
 }
 
 void Console::registerCodes() {
@@ -61,6 +92,7 @@ void Console::registerCodes() {
     m_status.registerCodes(
         dispatcher, [this](bool isOK) { m_writes.acknowledge(isOK); },
         [this] { m_refreshList.statusAnswered(); });
+    m_monitor->registerCodes(dispatcher);
 }
 
 void Console::connectProgress() {

@@ -13,6 +13,7 @@
 #include "model/refresh_list.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
+#include "monitor/gateway_monitor.h"
 #include "monitor/status_model.h"
 #include "progress/queue_progress_clock.h"
 #include "progress/status_progress.h"
@@ -65,6 +66,7 @@ public:
     // Reads this gateway's groups file and rebuilds the groups tree from it,
     // or in the default layout when there is none.
     void reloadGroups();
+    GatewayMonitor& monitor() { return *m_monitor; }
 
     // Reads the CDR section of Setting.xml, writing back missing defaults.
     void loadCdrSettings();
@@ -108,4 +110,7 @@ private:
     PortEditor m_portEditor;
     SimEditor m_simEditor;
     std::unique_ptr<ConnectionControl> m_connection;
+    std::unique_ptr<TonePlayer> m_tones;
+    std::unique_ptr<GatewayMonitor> m_monitor;
+    void connectMonitor();
 };
