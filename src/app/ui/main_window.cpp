@@ -8,8 +8,11 @@
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
 #include "config/ui/main_page_editors.h"
+#include "monitor/ui/sim_status_window.h"
 #include "seams/prompter.h"
+#include "seams/timer_source.h"
 #include "settings/history_list.h"
+#include "widgets/color_dialog_chooser.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QCheckBox>
@@ -69,6 +72,11 @@ void MainWindow::buildWindow() {
         m_console.progress(), [console] { return console->objSpool().isConnected(); }, this);
     setStatusBar(m_statusBar);
     resize(1024, 720);
+
+    // The monitor window is loaded hidden and shown by the toolbar's monitor key.
+    m_colorChooser = std::make_unique<ColorDialogChooser>(this);
+    m_simStatus =
+        new SimStatusWindow(m_console.monitor(), m_console.timers(), *m_colorChooser, m_prompter, this);
 }
 
 void MainWindow::initialise() {
@@ -180,6 +188,8 @@ void MainWindow::onToolbarClick(const QString& sKey) {
     }
     if (key == QLatin1String("dbg"))
         loadDebugFilterHistory();
+    if (key == QLatin1String("sim"))
+        m_simStatus->open();
     const int pageIndex = PageNavigator::pageForKey(key);
     if (pageIndex >= 0)
         showPage(pageIndex);

@@ -8,6 +8,8 @@ class Prompter;
 class QFrame;
 class QLabel;
 class ProgressBarView;
+class ColorDialogChooser;
+class SimStatusWindow;
 class QStackedWidget;
 class StatusBarView;
 class ToolBar;
@@ -36,6 +38,7 @@ public:
     // false: a read runs; show the loading bar and disable the window. true: the opposite.
     void FormEnableProgress(bool enable);
     ProgressBarView* loadingBar() const { return m_prgLoading; }
+    SimStatusWindow* monitorWindow() const { return m_simStatus; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -64,6 +67,8 @@ private:
     QWidget* m_noPage = nullptr;
     ProgressBarView* m_prgLoading = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    std::unique_ptr<ColorDialogChooser> m_colorChooser;
+    SimStatusWindow* m_simStatus = nullptr;
     bool m_exitAsked = false;
     bool m_exitConfirmed = false;
 };
