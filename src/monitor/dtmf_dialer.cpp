@@ -3,6 +3,7 @@
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
 #include "monitor/dtmf_tones.h"
+#include "monitor/monitor_commands.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
 #include "seams/tone_player.h"
@@ -179,16 +180,18 @@ bool DtmfDialer::Dial(const QString& digits) {
     m_endSeen = false;
     m_errorSeen = false;
     m_lastSent = digits;
-    const QString key = portKey();
     const bool safe = isDialString(digits) && !digits.contains(QLatin1Char('P'));
-    if (key.isEmpty() || !safe) {
+    const QString line =
+        safe ? monitorcommands::lineWithTrailingComma(u"C_TGN", portKey(), {QStringLiteral("1"), digits})
+             : QString();
+    if (line.isEmpty()) {
         // Nothing can be sent for this port: the error shows at once.
         m_pending = false;
         fail();
         endSequence();
         return true;
     }
-    m_spool.SendCommand(QStringLiteral("C_TGN") + key + QStringLiteral(",1,") + digits + QLatin1Char(','));
+    m_spool.SendCommand(line);
     StartProgress();
     for (QChar c : digits) {
         emit keyPlaying(c);

@@ -1,28 +1,20 @@
 #include "monitor_commands.h"
 
+#include "link/command_line.h"
+
 namespace monitorcommands {
 
 namespace {
 
-bool safe(QStringView value) {
-    for (QChar c : value)
-        if (c == QLatin1Char(',') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
-}
-
 QString compose(QStringView code, const QString& key, std::initializer_list<QString> fields, bool trailing) {
-    if (key.isEmpty() || !safe(key))
+    if (key.isEmpty() || !CommandLine::isFieldSafe(key))
         return {};
-    QString result = code.toString() + key;
-    for (const QString& field : fields) {
-        if (!safe(field))
-            return {};
-        result += QLatin1Char(',') + field;
-    }
+    CommandLine line(code.toString() + key);
+    for (const QString& field : fields)
+        line.field(field);
     if (trailing)
-        result += QLatin1Char(',');
-    return result;
+        line.field(u""); // the line ends with ","
+    return line.text().value_or(QString());
 }
 
 } // namespace

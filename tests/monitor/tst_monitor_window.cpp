@@ -24,7 +24,7 @@ class TestMonitorWindow : public QObject {
         SimStatusWindow window;
         explicit Window(Fixture& fixture)
             : f(fixture), window(fixture.monitor(), fixture.time, chooser, fixture.prompter) {
-            window.resize(820, 560);
+            window.resize(820, 480);
             window.show();
         }
         template <class T = QLabel> T* find(const QString& name) const {

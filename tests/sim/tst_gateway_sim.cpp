@@ -229,7 +229,7 @@ void TestGatewaySim::commandsAreAcknowledgedAndChangeTheState_data() {
         << "A_MON1110";
     QTest::newRow("ISDN settings") << "C_ISD4,2,130,49,3,2,5551234,12,2,9" << QStringList{"OK"} << "R_ISD"
                                    << "A_ISD1.2,4,2,130,49,3,2,5551234,12,2,9";
-    QTest::newRow("any other command is accepted") << "C_RST11" << QStringList{"OK"} << "R_PPR"
+    QTest::newRow("any other command is accepted") << "C_ZZZ11" << QStringList{"OK"} << "R_PPR"
                                                    << "A_PPR11";
 }
 

@@ -109,6 +109,8 @@ PortCell::PortCell(int port, QWidget* parent) : QFrame(parent), m_port(port) {
     m_bch = label(QStringLiteral("lblBCH_") + n, QStringLiteral("B-Ch #"));
     bottom->addWidget(m_bch, 1);
     grid->addLayout(bottom, 6, 0, 1, 4);
+    // Spare height goes below the rows, which stay together at the top.
+    grid->setRowStretch(7, 1);
 }
 
 QLabel* PortCell::label(const QString& name, const QString& text) {

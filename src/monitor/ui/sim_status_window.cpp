@@ -190,6 +190,8 @@ void SimStatusWindow::build() {
     framesRow->addWidget(bch, 1);
     layout->addLayout(framesRow);
 
+    // Spare height gathers above the buttons; the rows above stay together.
+    layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const std::pair<const char*, const char*> names[] = {
