@@ -222,6 +222,18 @@ private slots:
         QVERIFY(f.sim.receivedLines().isEmpty());
     }
 
+    void theAudioPlayerQueuesWithOrWithoutADevice() {
+        // On a machine without an audio device the tones are dropped; with one they are queued.
+        // Either way play() returns at once and stop() drops what is queued.
+        const std::unique_ptr<TonePlayer> player = createAudioTonePlayer();
+        QVERIFY(player);
+        for (const char* name : {"T1", "T5", "TPOUND"})
+            player->play(dtmftones::tone(name), dtmftones::kSampleRate);
+        player->stop();
+        player->play(dtmftones::tone("T0"), dtmftones::kSampleRate);
+        testsupport::settle();
+    }
+
     void storedNumbersAreReadOnEveryShowAndCheckedFirst() {
         Fixture f(false);
         DtmfDialer& dialer = f.monitor().dialer();
