@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +49,7 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
     connect(m_repaint.get(), &Timer::timeout, this, &SimStatusWindow::flush);
     build();
     buildMenu();
+    resize(860, 520);
 
     StatusModel& status = m_monitor.status();
     connect(&status, &StatusModel::portChanged, this,
@@ -238,6 +240,9 @@ void SimStatusWindow::build() {
     m_cellView->hide();
     connect(&m_monitor.cells(), &CellInfo::openChanged, this, [this](bool open) {
         if (open) {
+            // The map needs its whole size: a smaller window grows to hold it.
+            resize(std::max(width(), m_cellView->width() + 20),
+                   std::max(height(), m_cellView->height() + 20));
             centre(m_cellView);
             m_cellView->raise();
             centre(m_bar);
