@@ -42,14 +42,24 @@ void NetForwarder::pressStartStop(const QString& portText) {
         return;
     const QString error = m_server->errorString();
     const int code = int(m_server->serverError());
-    m_server.reset();
+    closeServer();
     m_prompter.ask(Prompt::error(QStringLiteral("ERR: ") + QString::number(code), error));
 }
 
+void NetForwarder::closeServer() {
+    if (!m_server)
+        return;
+    m_server->close();
+    m_server->disconnect(this);
+    m_server->deleteLater();
+    m_server = nullptr;
+}
+
 bool NetForwarder::listenNow() {
-    m_server = std::make_unique<QTcpServer>();
+    closeServer();
+    m_server = new QTcpServer(this);
     m_server->setMaxPendingConnections(1);
-    connect(m_server.get(), &QTcpServer::newConnection, this, &NetForwarder::acceptPeer);
+    connect(m_server, &QTcpServer::newConnection, this, &NetForwarder::acceptPeer);
     if (!m_server->listen(m_address, m_port))
         return false;
     m_lampLit = true;
@@ -69,7 +79,7 @@ void NetForwarder::stop() {
         peer->abort();
         peer->deleteLater();
     }
-    m_server.reset();
+    closeServer();
     m_framer.clear();
     m_paused = false;
     if (m_state != State::Idle) {
@@ -82,11 +92,13 @@ void NetForwarder::acceptPeer() {
     if (!m_server)
         return;
     QTcpSocket* peer = m_server->nextPendingConnection();
+    if (peer)
+        peer->setParent(this);
     // The listening ends while a peer is connected: a second client is refused.
-    m_server.reset();
+    // The server is inside its own signal: it goes once that has returned.
+    closeServer();
     if (!peer)
         return;
-    peer->setParent(this);
     peer->setReadBufferSize(kPeerReadBuffer);
     m_peer = peer;
     m_framer.clear();
@@ -118,7 +130,7 @@ void NetForwarder::peerLeft() {
     m_framer.clear();
     m_paused = false;
     if (!listenNow()) {
-        m_server.reset();
+        closeServer();
         setState(State::Idle);
     }
     emit lampChanged();

@@ -84,6 +84,7 @@ signals:
 
 private:
     bool listenNow();
+    void closeServer();
     void acceptPeer();
     void peerLeft();
     void readPeer();
@@ -99,7 +100,7 @@ private:
     State m_state = State::Idle;
     bool m_lampLit = true;
     bool m_paused = false;
-    std::unique_ptr<QTcpServer> m_server;
+    QTcpServer* m_server = nullptr;
     QPointer<QTcpSocket> m_peer;
     LineFramer m_framer;
     std::unique_ptr<Timer> m_lampTimer;
