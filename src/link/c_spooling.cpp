@@ -197,7 +197,9 @@ bool CSpooling::isConnected() const {
 }
 
 void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
-    if (!strCmd.isEmpty()) {
+    if (!strCmd.isEmpty() && !m_sendingSuppressed) {
+        if (m_recorder)
+            m_recorder->lineSent(strCmd, fRemote);
         const QByteArray bytes = strCmd.toLatin1() + '\r';
         if (m_connectMode == QLatin1String("NET") && isConnected())
             m_socket->write(bytes);
@@ -222,8 +224,12 @@ void CSpooling::Disconnect() {
 }
 
 void CSpooling::receive(QByteArrayView chunk) {
-    m_framer.feed(chunk,
-                  [this](QByteArrayView line) { m_dispatcher.AnalyzeCmd(QString::fromLatin1(line), true); });
+    m_framer.feed(chunk, [this](QByteArrayView line) {
+        const QString text = QString::fromLatin1(line);
+        if (m_recorder)
+            m_recorder->lineReceived(text);
+        m_dispatcher.AnalyzeCmd(text, true);
+    });
 }
 
 void CSpooling::pollDsr() {

@@ -12,6 +12,7 @@ class QTcpSocket;
 class Timer;
 class TimerSource;
 class DebugTap;
+class LineRecorder;
 
 // The console's one link to the gateway, over a serial port or a TCP client
 // socket (never both at once). It sends command lines, cuts the received
@@ -52,6 +53,11 @@ public:
 
     ReplyDispatcher& dispatcher() { return m_dispatcher; }
     void setDebugTap(DebugTap* tap);
+    void setLineRecorder(LineRecorder* recorder) { m_recorder = recorder; }
+    // While suppressed, SendCommand writes nothing to the gateway (a replay
+    // runs); the debug echo goes on.
+    void setSendingSuppressed(bool suppressed) { m_sendingSuppressed = suppressed; }
+    bool sendingSuppressed() const { return m_sendingSuppressed; }
 
     // g_IgnoreErr: while set, a change of the serial DSR line is not reported.
     static bool g_IgnoreErr;
@@ -79,6 +85,8 @@ private:
 
     ReplyDispatcher m_dispatcher;
     DebugTap* m_debug = nullptr;
+    LineRecorder* m_recorder = nullptr;
+    bool m_sendingSuppressed = false;
     LineFramer m_framer;
     QString m_connectMode;
     QString m_host = QString::fromLatin1(kFactoryHost);

@@ -21,3 +21,12 @@ public:
     virtual bool isConnected() const = 0;
     virtual void forward(const QString& line) = 0;
 };
+
+// Sees every line the link sends and every complete line it receives, before
+// analysis (a session recorder).
+class LineRecorder {
+public:
+    virtual ~LineRecorder() = default;
+    virtual void lineReceived(const QString& line) = 0;
+    virtual void lineSent(const QString& line, bool fRemote) = 0;
+};

@@ -1,0 +1,160 @@
+#include "session_recording.h"
+
+#include "link/c_spooling.h"
+#include "pin_mask.h"
+#include "seams/timer_source.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+const QByteArray kHeader = "# halyard session\n";
+const QString kTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+} // namespace
+
+SessionRecorder::SessionRecorder(QObject* parent) : QObject(parent) {}
+
+SessionRecorder::~SessionRecorder() {
+    if (m_file)
+        m_file->cancelWriting();
+}
+
+bool SessionRecorder::start(const QString& path) {
+    if (m_file)
+        stop();
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly) || file->write(kHeader) != kHeader.size())
+        return false;
+    m_file = std::move(file);
+    m_failed = false;
+    m_lines = 0;
+    return true;
+}
+
+bool SessionRecorder::stop() {
+    if (!m_file)
+        return false;
+    std::unique_ptr<QSaveFile> file = std::move(m_file);
+    if (m_failed) {
+        file->cancelWriting();
+        file->commit();
+        return false;
+    }
+    return file->commit();
+}
+
+QByteArray SessionRecorder::format(const SessionLine& line) {
+    QByteArray out = line.time.toString(kTimeFormat).toLatin1();
+    out += '\t';
+    out += char(line.direction.unicode());
+    out += '\t';
+    out += diag::maskPin(line.line).toUtf8();
+    out += '\n';
+    return out;
+}
+
+void SessionRecorder::record(char direction, const QString& line) {
+    if (!m_file || m_failed)
+        return;
+    // A line feed inside a line would cut it in two in the file.
+    QString text = line;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray bytes =
+        format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), text});
+    if (m_file->write(bytes) != bytes.size())
+        m_failed = true;
+    ++m_lines;
+}
+
+std::optional<std::vector<SessionLine>> SessionRecorder::read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.readLine() != kHeader)
+        return std::nullopt;
+    std::vector<SessionLine> lines;
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        if (raw.endsWith('\n'))
+            raw.chop(1);
+        const qsizetype tab1 = raw.indexOf('\t');
+        const qsizetype tab2 = tab1 < 0 ? -1 : raw.indexOf('\t', tab1 + 1);
+        if (tab2 != tab1 + 2)
+            continue; // not a session line
+        SessionLine line;
+        line.time = QDateTime::fromString(QString::fromLatin1(raw.first(tab1)), kTimeFormat);
+        line.direction = QLatin1Char(raw[tab1 + 1]);
+        line.line = QString::fromUtf8(raw.sliced(tab2 + 1));
+        if (!line.time.isValid())
+            continue;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+SessionReplayer::SessionReplayer(CSpooling& spool, TimerSource& timers, QObject* parent)
+    : QObject(parent), m_spool(spool), m_timer(timers.createTimer()) {
+    m_timer->setSingleShot(true);
+    connect(m_timer.get(), &Timer::timeout, this, &SessionReplayer::step);
+}
+
+SessionReplayer::~SessionReplayer() {
+    if (m_running)
+        m_spool.setSendingSuppressed(m_wasSuppressed);
+}
+
+void SessionReplayer::start(std::vector<SessionLine> lines, bool recordedPace) {
+    if (m_running)
+        end(false);
+    m_received.clear();
+    for (auto& line : lines) {
+        if (line.direction == QLatin1Char('R'))
+            m_received.push_back(std::move(line));
+    }
+    m_next = 0;
+    m_paced = recordedPace;
+    m_running = true;
+    m_wasSuppressed = m_spool.sendingSuppressed();
+    m_spool.setSendingSuppressed(true);
+    m_timer->start(0);
+}
+
+void SessionReplayer::stop() {
+    if (m_running)
+        end(false);
+}
+
+void SessionReplayer::step() {
+    if (!m_running)
+        return;
+    if (m_next >= m_received.size()) {
+        end(true);
+        return;
+    }
+    if (m_paced) {
+        // Every line due now, then wait for the next one's time.
+        const QDateTime now = m_received[m_next].time;
+        while (m_next < m_received.size() && m_received[m_next].time <= now)
+            m_spool.AnalyzeCmd(m_received[m_next++].line, true);
+        if (m_next < m_received.size()) {
+            m_timer->start(int(std::min<qint64>(now.msecsTo(m_received[m_next].time), 3'600'000)));
+            return;
+        }
+    } else {
+        const std::size_t end = std::min(m_received.size(), m_next + kLinesPerSlice);
+        while (m_next < end)
+            m_spool.AnalyzeCmd(m_received[m_next++].line, true);
+        if (m_next < m_received.size()) {
+            m_timer->start(0);
+            return;
+        }
+    }
+    end(true);
+}
+
+void SessionReplayer::end(bool completed) {
+    m_timer->stop();
+    m_running = false;
+    m_spool.setSendingSuppressed(m_wasSuppressed);
+    emit finished(completed);
+}
