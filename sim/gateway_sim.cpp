@@ -95,6 +95,7 @@ void GatewaySim::receiveTcp() {
     if (!m_client)
         return;
     const QByteArray chunk = m_client->readAll();
+    m_raw.append(0, chunk);
     const quint64 connection = m_connection;
     m_tcpFramer.feed(chunk, [&](QByteArrayView line) {
         if (m_client && m_connection == connection) // lines after a drop are not heard
@@ -106,6 +107,7 @@ QString GatewaySim::openPty() {
     if (!m_pty) {
         m_pty = new PtyEndpoint(this);
         connect(m_pty, &PtyEndpoint::bytesReceived, this, [this](const QByteArray& chunk) {
+            m_raw.append(1, chunk);
             m_ptyFramer.feed(chunk, [this](QByteArrayView line) {
                 handleLine({Channel::Pty, 0}, QString::fromLatin1(line));
             });
@@ -139,6 +141,11 @@ void GatewaySim::handleLine(Route route, const QString& line) {
         return;
     // A sender that ends its lines with CR LF puts the LF in front of the next line.
     const QString request = line.startsWith(QLatin1Char('\n')) ? line.mid(1) : line;
+    if (const gwsim::ScriptedReply* scripted = m_lineScript.find(request)) {
+        if (!scripted->lines.isEmpty())
+            deliver(route, scripted->lines, scripted->delayMs);
+        return;
+    }
     const QString code = request.left(5);
     if (m_faults.noAnswerTo.contains(code) || (m_faults.neverAnswerClock && code == u"R_CLK"))
         return;
@@ -185,6 +192,24 @@ void GatewaySim::deliver(Route route, const QStringList& lines, int delayMs) {
     });
     raw->start(delayMs);
     m_delayed.push_back(std::move(timer));
+}
+
+void GatewaySim::scriptReply(const QString& line, const QStringList& replies, int delayMs) {
+    m_lineScript.set(line, {replies, delayMs});
+}
+
+void GatewaySim::pushRaw(const QByteArray& bytes) {
+    if (m_client)
+        writeNow({Channel::Tcp, m_connection}, bytes);
+    if (m_pty && m_pty->isOpen())
+        writeNow({Channel::Pty, 0}, bytes);
+}
+
+void GatewaySim::flood(const QString& line, int count) {
+    QByteArray one = line.toLatin1() + '\r';
+    if (m_faults.nulAfterCr)
+        one += '\0';
+    pushRaw(one.repeated(count));
 }
 
 bool GatewaySim::routeOpen(Route route) const {

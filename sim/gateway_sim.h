@@ -2,6 +2,7 @@
 
 #include "gateway_state.h"
 #include "indication_script.h"
+#include "line_script.h"
 #include "link/line_framer.h"
 #include "responder.h"
 #include "sim_faults.h"
@@ -49,6 +50,18 @@ public:
     void sendLine(const QString& line);
     QStringList receivedLines() const { return m_received; }
     void clearReceivedLines() { m_received.clear(); }
+
+    // Replies to an exact received line instead of the gateway's own answer
+    // (no lines: no answer), after delayMs of timer-source time.
+    void scriptReply(const QString& line, const QStringList& replies, int delayMs = 0);
+    void clearScript() { m_lineScript.clear(); }
+    // Bytes received on the TCP client (or the pty) as they came.
+    QByteArray rawReceived(bool fromPty = false) const { return m_raw.bytes(fromPty ? 1 : 0); }
+    void clearRawReceived() { m_raw.clear(); }
+    // Writes bytes as they stand to every open channel (no line ending added).
+    void pushRaw(const QByteArray& bytes);
+    // Writes count copies of line (each with its ending) at once.
+    void flood(const QString& line, int count);
 
     const Faults& faults() const { return m_faults; }
     void setFaults(const Faults& faults);
@@ -116,6 +129,8 @@ private:
     gwsim::GatewayState m_state = gwsim::GatewayState::sample();
     gwsim::Responder m_responder{m_state};
     gwsim::IndicationScript m_script;
+    gwsim::LineScript m_lineScript;
+    gwsim::RawCapture m_raw;
     Faults m_faults;
     QRandomGenerator m_random{1};
     int m_answersSinceGarbage = 0;

@@ -3,11 +3,13 @@
 #include "diag/debug_log.h"
 #include "diag/log_writers.h"
 #include "diag/pin_mask.h"
+#include "gateway_sim.h"
 #include "link/c_spooling.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "test_support.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -278,6 +280,22 @@ private slots:
         QCOMPARE(rig.console.binary(text), !bytes.isEmpty());
         QCOMPARE(written, bytes);
         QCOMPARE(rig.log.lineCount(), 0); // no log entry, no CR
+    }
+
+    void binaryBytesReachTheSerialLineUnchanged() {
+        LogRig rig;
+        GatewaySim sim{rig.time};
+        const QString path = sim.openPty();
+        QVERIFY(!path.isEmpty());
+        QSerialPort port(path);
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        rig.console.setByteSink([&](const QByteArray& b) { return port.write(b) == b.size(); });
+        QVERIFY(rig.console.binary(QStringLiteral("27,41,0D,0,255")));
+        QVERIFY(!rig.console.binary(QStringLiteral("1,300")));
+        const QByteArray expected("\x1b\x29\x0d\x00\xff", 5);
+        QVERIFY(testsupport::waitUntil([&] { return sim.rawReceived(true).size() >= expected.size(); }));
+        testsupport::settle(4);
+        QCOMPARE(sim.rawReceived(true), expected);
     }
 
     void searchWalksHitsAndRestarts() {
