@@ -6,6 +6,7 @@
 #include "config/port_editor.h"
 #include "config/sim_editor.h"
 #include "config/system_info.h"
+#include "diag/diagnostics.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
 #include "model/groups_tables.h"
@@ -67,6 +68,7 @@ public:
     // or in the default layout when there is none.
     void reloadGroups();
     GatewayMonitor& monitor() { return *m_monitor; }
+    Diagnostics& diagnostics() { return *m_diagnostics; }
 
     // Reads the CDR section of Setting.xml, writing back missing defaults.
     void loadCdrSettings();
@@ -113,4 +115,5 @@ private:
     std::unique_ptr<TonePlayer> m_tones;
     std::unique_ptr<GatewayMonitor> m_monitor;
     void connectMonitor();
+    std::unique_ptr<Diagnostics> m_diagnostics;
 };

@@ -23,16 +23,28 @@ void WriteQueue::acknowledge(bool isOK) {
 }
 
 void WriteQueue::start(std::vector<Entry> entries, int budgetMs) {
+    begin(std::move(entries), budgetMs, QStringLiteral("write"), QStringLiteral("send data to: "));
+}
+
+void WriteQueue::startFileLoad(std::vector<Entry> entries, int timePerLineMs) {
+    begin(std::move(entries), timePerLineMs, QStringLiteral("file"), QStringLiteral("send data : "));
+}
+
+void WriteQueue::begin(std::vector<Entry> entries, int budgetMs, const QString& key,
+                       const QString& panelPrefix) {
     if (entries.empty())
         return;
+    // A question still open from the batch this one replaces no longer counts.
+    ++m_batch;
+    m_questionOpen = false;
     m_entries = std::move(entries);
     m_running = true;
     m_writeOk = false;
     m_index = 0;
     m_failures.clear();
     sendCurrent();
-    m_progress.StartProgress(QStringLiteral("write"), int(m_entries.size()), kWriteMode, budgetMs);
-    m_progress.setPanelText(QStringLiteral("send data to: ") + current().caption);
+    m_progress.StartProgress(key, int(m_entries.size()), kWriteMode, budgetMs);
+    m_progress.setPanelText(panelPrefix + current().caption);
 }
 
 void WriteQueue::sendCurrent() {
@@ -53,7 +65,9 @@ void WriteQueue::WriteStep() {
         askAboutFailure();
         return;
     }
+    m_replaying = true;
     m_spool.AnalyzeCmd(current().command, false);
+    m_replaying = false;
     if (m_index >= int(m_entries.size()) - 1) {
         finishBatch();
         return;
@@ -92,7 +106,9 @@ void WriteQueue::askAboutFailure() {
     // The write clock stands still while the question is open.
     m_questionOpen = true;
     m_progress.holdTimer(kWriteMode);
-    m_prompter.ask(prompt, [this](Prompt::Button answer) {
+    m_prompter.ask(prompt, [this, batch = m_batch](Prompt::Button answer) {
+        if (batch != m_batch)
+            return;
         m_questionOpen = false;
         switch (answer) {
         case Prompt::Button::Retry:

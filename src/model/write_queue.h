@@ -27,6 +27,11 @@ public:
 
     // Starts a batch; an empty batch does nothing (the caller shows its own message).
     void start(std::vector<Entry> entries, int budgetMs = kDefaultBudgetMs);
+    // The command-file loader's batch: the status bar's progress runs with the
+    // key "file" (g_FILE_LOAD) and timePerLineMs per line.
+    void startFileLoad(std::vector<Entry> entries, int timePerLineMs);
+    // True while a confirmed line is being analysed as if answered.
+    bool isReplaying() const { return m_replaying; }
     void WriteStep();
     // The gateway's acknowledgement of the line in flight ("OK", "ERROR", or an
     // alarm carrying one). This queue is the only place acknowledgements go.
@@ -52,6 +57,7 @@ private:
     void moveToNext();
     void abandon();
     void sendCurrent();
+    void begin(std::vector<Entry> entries, int budgetMs, const QString& key, const QString& panelPrefix);
     const Entry& current() const { return m_entries[std::size_t(m_index)]; }
 
     CSpooling& m_spool;
@@ -63,5 +69,8 @@ private:
     bool m_writeError = false;
     bool m_questionOpen = false;
     bool m_running = false;
+    bool m_replaying = false;
+    // Counts batches, so the answer to a question of an earlier batch changes nothing.
+    quint64 m_batch = 0;
     QString m_failures;
 };

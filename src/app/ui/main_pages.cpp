@@ -1,5 +1,7 @@
 #include "main_pages.h"
 
+#include "diag/ui/debug_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -182,45 +184,7 @@ void buildAllocationPage(QFrame* page) {
 }
 
 void buildDebugPage(QFrame* page) {
-    auto* layout = new QVBoxLayout(page);
-    auto* log = new QPlainTextEdit(page);
-    log->setObjectName(QStringLiteral("txtBuf"));
-    log->setReadOnly(true);
-    layout->addWidget(log, 1);
-    auto* switches = new QHBoxLayout;
-    struct Switch {
-        const char* name;
-        const char* caption;
-        bool ticked;
-    };
-    const Switch boxes[] = {{"chkDBGEnableDbg", "Enable Debug", false},
-                            {"chkDBGAnalyze", "Enable Analyze", true},
-                            {"chkDBGEnableFilter", "Enable Filter", true},
-                            {"chkDBGAddTime", "Add line time", false},
-                            {"chkDBGShowSend", "Show send CMD", true}};
-    for (const auto& [name, caption, ticked] : boxes) {
-        auto* box = new QCheckBox(QString::fromLatin1(caption), page);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setChecked(ticked);
-        switches->addWidget(box);
-    }
-    switches->addStretch();
-    switches->addWidget(new QLabel(QStringLiteral("Set Filter Like:"), page));
-    auto* filter = new QComboBox(page);
-    filter->setObjectName(QStringLiteral("txtDBGFilter"));
-    filter->setEditable(true);
-    filter->setMinimumWidth(200);
-    switches->addWidget(filter);
-    layout->addLayout(switches);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new QLineEdit(page);
-    send->setObjectName(QStringLiteral("txtDBGSend"));
-    sendRow->addWidget(send, 1);
-    rowButton(sendRow, page, QStringLiteral("cmdDBGSend"), QStringLiteral("SEND"));
-    rowButton(sendRow, page, QStringLiteral("cmdDBGAnalyze"), QStringLiteral("Analyze"));
-    rowButton(sendRow, page, QStringLiteral("cmdDBGNetForward"), QStringLiteral("Net forwarding"));
-    rowButton(sendRow, page, QStringLiteral("cmdDBGFileLoad"), QStringLiteral("Write From file"));
-    layout->addLayout(sendRow);
+    DebugPage::build(page);
 }
 
 void buildDelaPage(QFrame* page) {

@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "config/ui/main_page_editors.h"
 #include "monitor/ui/sim_status_window.h"
+#include "diag/ui/debug_page.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
 #include "settings/history_list.h"
@@ -57,6 +58,7 @@ void MainWindow::buildWindow() {
                          m_console.portEditor(), m_console.simEditor()},
                         this);
     m_console.groupsTree().BuildGroupsTree(false);
+    m_debugPage = new DebugPage(page(4), m_console.diagnostics(), m_console.paths(), this);
     m_noPage = new QWidget(m_pages);
     m_pages->addWidget(m_noPage);
     layout->addWidget(m_pages, 1);

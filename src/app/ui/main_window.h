@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class Console;
+class DebugPage;
 class HeaderStrip;
 class Prompter;
 class QFrame;
@@ -39,6 +40,7 @@ public:
     void FormEnableProgress(bool enable);
     ProgressBarView* loadingBar() const { return m_prgLoading; }
     SimStatusWindow* monitorWindow() const { return m_simStatus; }
+    DebugPage* debugPage() const { return m_debugPage; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -65,6 +67,7 @@ private:
     HeaderStrip* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_noPage = nullptr;
+    DebugPage* m_debugPage = nullptr;
     ProgressBarView* m_prgLoading = nullptr;
     StatusBarView* m_statusBar = nullptr;
     std::unique_ptr<ColorDialogChooser> m_colorChooser;

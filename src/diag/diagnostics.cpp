@@ -1,0 +1,63 @@
+#include "diagnostics.h"
+
+#include "link/c_spooling.h"
+#include "settings/history_list.h"
+#include "settings/settings_file.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+
+Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
+    : QObject(parent), m_paths(parts.paths), m_spool(parts.spool), m_log(parts.timers),
+      m_console(parts.spool, m_log, parts.prompter), m_forwarder(parts.timers, parts.prompter),
+      m_loader(parts.spool, parts.writes, parts.progress, parts.prompter),
+      m_replayer(parts.spool, parts.timers) {
+    CSpooling& spool = parts.spool;
+    spool.setDebugTap(&m_log);
+    spool.dispatcher().setForwardingPeer(&m_forwarder);
+    m_loader.registerWith(spool.dispatcher());
+
+    QSerialPort* serial = &parts.serial;
+    QTcpSocket* socket = &parts.socket;
+    m_forwarder.setSender([&spool](const QString& line) { spool.SendCommand(line, true); });
+    m_forwarder.setGatewayBacklog([&spool, serial, socket]() -> qint64 {
+        if (spool.ConnectMode() == QLatin1String("COM"))
+            return serial->isOpen() ? serial->bytesToWrite() : 0;
+        return socket->bytesToWrite();
+    });
+    connect(socket, &QTcpSocket::bytesWritten, &m_forwarder, &NetForwarder::resumeReading);
+    connect(serial, &QSerialPort::bytesWritten, &m_forwarder, &NetForwarder::resumeReading);
+    const QString address = SettingsFile(m_paths.settingsFile())
+                                .get(QLatin1String(kForwardSection), QLatin1String(kListenAddressKey));
+    QHostAddress listenOn(address.trimmed());
+    if (!address.trimmed().isEmpty() && !listenOn.isNull())
+        m_forwarder.setListenAddress(listenOn);
+
+    // Binary goes to the serial line only.
+    m_console.setByteSink([serial](const QByteArray& bytes) {
+        return serial->isOpen() && serial->write(bytes) == bytes.size();
+    });
+    const QString historyFile = m_paths.historyFile();
+    m_console.setFilterMemory([historyFile](const QString& text) {
+        historylist::Remember(historyFile, QStringLiteral("DBGFilter"), text);
+    });
+}
+
+Diagnostics::~Diagnostics() {
+    m_spool.setLineRecorder(nullptr);
+    m_spool.setDebugTap(nullptr);
+    m_spool.dispatcher().setForwardingPeer(nullptr);
+}
+
+bool Diagnostics::startRecording(const QString& path) {
+    m_spool.setLineRecorder(nullptr);
+    if (!m_recorder.start(path))
+        return false;
+    m_spool.setLineRecorder(&m_recorder);
+    return true;
+}
+
+bool Diagnostics::stopRecording() {
+    m_spool.setLineRecorder(nullptr);
+    return m_recorder.stop();
+}

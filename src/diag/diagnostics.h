@@ -1,0 +1,64 @@
+#pragma once
+
+#include "command_file_loader.h"
+#include "debug_console.h"
+#include "debug_log.h"
+#include "net_forwarder.h"
+#include "seams/app_paths.h"
+#include "session_recording.h"
+
+#include <QObject>
+
+class CSpooling;
+class Prompter;
+class QSerialPort;
+class QTcpSocket;
+class StatusProgress;
+class TimerSource;
+class WriteQueue;
+
+// The diagnostics of the console, composed: the debug log and its page's
+// actions, net forwarding, the command file loader, and session recording
+// and replay, all wired to the link.
+class Diagnostics : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        const AppPaths& paths;
+        TimerSource& timers;
+        Prompter& prompter;
+        CSpooling& spool;
+        QSerialPort& serial;
+        QTcpSocket& socket;
+        StatusProgress& progress;
+        WriteQueue& writes;
+    };
+    // The settings (Setting.xml) section and key of the relay's listen
+    // address; empty or missing means the loopback interface.
+    static constexpr const char* kForwardSection = "NetForward";
+    static constexpr const char* kListenAddressKey = "ListenAddress";
+
+    explicit Diagnostics(const Parts& parts, QObject* parent = nullptr);
+    ~Diagnostics() override;
+
+    DebugLog& log() { return m_log; }
+    DebugConsole& debugConsole() { return m_console; }
+    NetForwarder& forwarder() { return m_forwarder; }
+    CommandFileLoader& loader() { return m_loader; }
+    SessionRecorder& recorder() { return m_recorder; }
+    SessionReplayer& replayer() { return m_replayer; }
+
+    // "Record" / stop recording; false when the file cannot be written.
+    bool startRecording(const QString& path);
+    bool stopRecording();
+
+private:
+    AppPaths m_paths;
+    CSpooling& m_spool;
+    DebugLog m_log;
+    DebugConsole m_console;
+    NetForwarder m_forwarder;
+    CommandFileLoader m_loader;
+    SessionRecorder m_recorder;
+    SessionReplayer m_replayer;
+};
