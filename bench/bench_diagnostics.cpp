@@ -18,6 +18,7 @@
 
 #include "app/console.h"
 #include "diag/debug_log.h"
+#include "diag/diagnostics.h"
 #include "diag/net_forwarder.h"
 #include "diag/ui/debug_log_view.h"
 #include "gateway_sim.h"
@@ -63,6 +64,7 @@ void benchLog(int lines) {
     GatewaySim sim(timers);
     sim.listen();
     QTcpSocket socket;
+    socket.setReadBufferSize(Diagnostics::kLinkReadChunk); // as the console's link
     CSpooling spool(timers);
     spool.InitNET(socket, QStringLiteral("127.0.0.1"), QString::number(sim.port()));
     spool.FillBuffer();
@@ -77,7 +79,13 @@ void benchLog(int lines) {
     QPlainTextEdit edit;
     edit.resize(900, 500);
     edit.show();
+    // The longest flush: from before the view applies a batch to after it (connections run in order).
+    QElapsedTimer flushClock;
+    qint64 longestFlush = 0;
+    QObject::connect(&log, &DebugLog::batchReady, [&](const LogBatch&) { flushClock.start(); });
     DebugLogView view(&edit, log);
+    QObject::connect(&log, &DebugLog::batchReady,
+                     [&](const LogBatch&) { longestFlush = std::max(longestFlush, flushClock.elapsed()); });
     // Lines logged: every received line passes the filter here, so the link's count is the log's.
     struct Counter : LineRecorder {
         int received = 0;

@@ -19,6 +19,8 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
 
     QSerialPort* serial = &parts.serial;
     QTcpSocket* socket = &parts.socket;
+    socket->setReadBufferSize(kLinkReadChunk);
+    serial->setReadBufferSize(kLinkReadChunk);
     m_forwarder.setSender([&spool](const QString& line) { spool.SendCommand(line, true); });
     m_forwarder.setGatewayBacklog([&spool, serial, socket]() -> qint64 {
         if (spool.ConnectMode() == QLatin1String("COM"))

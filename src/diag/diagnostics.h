@@ -38,6 +38,10 @@ public:
     static constexpr const char* kForwardSection = "NetForward";
     static constexpr const char* kListenAddressKey = "ListenAddress";
 
+    // The link reads at most this much per turn of the event loop, so a flood
+    // from the gateway, logged line by line, never holds the window for long.
+    static constexpr qint64 kLinkReadChunk = 64 * 1024;
+
     explicit Diagnostics(const Parts& parts, QObject* parent = nullptr);
     ~Diagnostics() override;
 
