@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,6 +111,30 @@ private slots:
         rig.window->grab().save(QStringLiteral("/tmp/halyard_debug_page_listening.png"));
         rig.click("cmdDBGListenStart");
         QVERIFY(!rig.find<QFrame>("shpDBG_LED")->isVisible());
+    }
+
+    void aPeerDrivesTheGatewayThroughTheConsole() {
+        PageRig rig;
+        QVERIFY(rig.connect());
+        rig.find<QCheckBox>("chkDBGEnableDbg")->setChecked(true);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        rig.find<QLineEdit>("txtDBGPort")->setText(QString::number(port));
+        rig.click("cmdDBGListenStart");
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(waitUntil([&] { return rig.console.diagnostics().forwarder().isConnected(); }));
+        peer.write("R_ESN\r");
+        QVERIFY(waitUntil([&] { return peer.peek(64).contains('\r'); }));
+        QVERIFY(peer.readAll().startsWith("A_ESN"));
+        QCOMPARE(rig.sim.receivedLines(), QStringList{"R_ESN"});
+        const auto& entries = rig.console.diagnostics().log().entries();
+        QCOMPARE(entries.front().text, QStringLiteral("R_ESN"));
+        QCOMPARE(entries.front().kind, LogEntry::Kind::PeerSent);
+        QCOMPARE(rig.find<QLabel>("lblDBGListenAt")->text(),
+                 QStringLiteral("peer connected, on 127.0.0.1:%1").arg(port));
     }
 
     void loaderNeedsTheLink() {
