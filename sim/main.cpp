@@ -93,11 +93,25 @@ int main(int argc, char* argv[]) {
            "Write a sample groups file for this gateway's ESN into <folder> (the console's "
            "data folder) and go on.",
            "folder");
+    option("reply",
+           "Answer this exact line with these lines instead, joined by |, e.g. R_SID11=xxA_SIDyy; "
+           "nothing after = means no answer (repeatable).",
+           "line=replies");
     parser.process(app);
 
     bool ok = true;
     RealTimerSource timers;
     GatewaySim sim(timers);
+    for (const QString& script : parser.values(QStringLiteral("reply"))) {
+        const qsizetype eq = script.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            QTextStream(stderr) << "gateway-sim: --reply takes <line>=<reply>|<reply>..., not \"" << script
+                                << "\"\n";
+            return 2;
+        }
+        const QString replies = script.mid(eq + 1);
+        sim.scriptReply(script.left(eq), replies.isEmpty() ? QStringList{} : replies.split(QLatin1Char('|')));
+    }
     if (parser.isSet(QStringLiteral("esn")))
         sim.setEsn(parser.value(QStringLiteral("esn")));
     if (parser.isSet(QStringLiteral("sys-version")))
