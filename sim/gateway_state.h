@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config_tables.h"
 #include "monitor_side.h"
 
 #include <QDateTime>
@@ -81,6 +82,7 @@ struct GatewayState {
     QString ismVersion;
     QStringList isdn;    // network access ... numbering plan, the ten C_ISD fields
     MonitorSide monitor; // statistics, cells, resets and DTMF
+    ConfigTables config = ConfigTables::sample(); // allocation, prefixes, number modification, DELA
 
     // A plausible gateway: a Siemens port, a WaveCom port, every SIM state in use.
     static GatewayState sample();

@@ -81,6 +81,8 @@ int main(int argc, char* argv[]) {
     option("neighbours", "Report <n> neighbour cells, 0 to 6 (default 4).", "n");
     option("other-port", "Answer statistics and cell requests for the other port.");
     option("incomplete-neighbours", "End the neighbour-cell answer in the middle of a group.");
+    option("dela-entries",
+           "Fill the limited and the unlimited DELA table with <n> entries each (0 empties them).", "n");
     option("alarm-acks", "Acknowledge commands with I_ALR<address>,OK / ,ERROR instead of OK / ERROR.");
     option("module", "Give port 1 or 2 a siemens, wavecom or cdma module, e.g. 2=cdma (repeatable).",
            "port=maker");
@@ -188,6 +190,8 @@ int main(int argc, char* argv[]) {
         faults.dropAfterLines = number(parser, QStringLiteral("drop-after"), &ok);
     if (parser.isSet(QStringLiteral("delay")))
         faults.answerDelayMs = number(parser, QStringLiteral("delay"), &ok);
+    if (parser.isSet(QStringLiteral("dela-entries")))
+        sim.state().config.fillDela(number(parser, QStringLiteral("dela-entries"), &ok, 100000));
     if (parser.isSet(QStringLiteral("garbage-every")))
         faults.garbageEvery = number(parser, QStringLiteral("garbage-every"), &ok);
     if (parser.isSet(QStringLiteral("chunks"))) {

@@ -1,5 +1,6 @@
 #include "responder.h"
 
+#include "config_tables.h"
 #include "link/message_grammar.h"
 #include "strict_checks.h"
 
@@ -111,6 +112,8 @@ QStringList Responder::answerRequest(const QString& code, const QString& argumen
             return {kError};
         return {simAnswer(port, sim - 1)};
     }
+    if (const auto answers = answerConfigRead(g, code, argument))
+        return *answers;
     return {};
 }
 
@@ -139,6 +142,8 @@ QStringList Responder::applyCommand(const QString& line, const Faults& faults) {
         ok = n >= 1 && n <= GatewayState::kBChannels && (f.value(1) == u"0" || f.value(1) == u"1");
         if (ok)
             extra << QStringLiteral("I_ALR000,116,%1,%2,OK").arg(n).arg(f[1]);
+    } else if (const auto accepted = applyConfigCommand(m_state, code, f)) {
+        ok = *accepted;
     }
     QStringList lines{acknowledgement(line, ok, faults)};
     for (const QString& indication : std::as_const(extra)) {
@@ -199,7 +204,7 @@ bool Responder::applySim(const QStringList& f) {
 }
 
 bool Responder::applyIsdn(const QStringList& f) {
-    if (f.size() < m_state.isdn.size())
+    if (!isdnFieldsValid(f))
         return false;
     for (int i = 0; i < m_state.isdn.size(); ++i)
         take(m_state.isdn[i], f, i);

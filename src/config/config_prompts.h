@@ -1,0 +1,13 @@
+#pragma once
+
+#include "seams/prompter.h"
+
+namespace configprompts {
+
+// Shown by every page operation that needs the gateway while the link is down.
+inline Prompt notConnected() {
+    return Prompt::info(QStringLiteral("info"),
+                        QStringLiteral("the gateway not connected, you must to connect first."));
+}
+
+} // namespace configprompts

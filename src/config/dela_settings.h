@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dela_table.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class CSpooling;
+class GatewayModel;
+class Prompter;
+class ReplyDispatcher;
+class RequestQueue;
+class StatusProgress;
+class WriteQueue;
+
+// The DELA page's logic: the function switch and number, the limited and
+// unlimited tables, and the operations that read, change and exchange them.
+// The tables belong to the connected gateway and are emptied when the
+// gateway model is reset.
+class DelaSettings : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        CSpooling& spool;
+        RequestQueue& requests;
+        WriteQueue& writes;
+        StatusProgress& progress;
+        Prompter& prompter;
+        GatewayModel& model;
+    };
+
+    explicit DelaSettings(Parts parts, QObject* parent = nullptr);
+
+    DelaTable& limited() { return m_limited; }
+    DelaTable& unlimited() { return m_unlimited; }
+
+    // cmbDELA_enable: 0 "Enable", 1 "Disable", -1 nothing chosen (not read yet).
+    int enablePosition() const { return m_enablePosition; }
+    QString functionNumber() const { return m_functionNumber; }
+    void setEnablePosition(int position);
+    void setFunctionNumber(const QString& number) { m_functionNumber = number; }
+
+    void registerCodes(ReplyDispatcher& dispatcher);
+
+    // Page shown: reads when connected and nothing has been read yet.
+    void pageShown();
+    void getData();
+    void add(const QString& number, const QString& extension);
+    void deleteRow(int row);
+    void updateRow(int row);
+    // 0 limited, 1 unlimited, 2 all.
+    void clearTable(int which);
+    void write();
+    void exportCsv(const QString& path);
+    void importCsv(const QString& path);
+
+    // The lines of the "Write " batch; empty (and message set) when a value cannot be sent.
+    struct Batch {
+        std::vector<std::pair<QString, QString>> lines; // command, caption
+        QString message;
+    };
+    Batch composeWrite() const;
+
+signals:
+    // The function switch or number changed by an answer or a reset.
+    void functionChanged();
+
+private:
+    bool checkConnected();
+    void writeOne(const QString& command, const QString& caption);
+    void writeBatch(const std::vector<std::pair<QString, QString>>& lines, const QString& panelText);
+    void info(const QString& text);
+    void writeCsv(const QString& path);
+    void reset();
+
+    Parts m_parts;
+    DelaTable m_limited{DelaTable::Kind::Limited};
+    DelaTable m_unlimited{DelaTable::Kind::Unlimited};
+    int m_enablePosition = -1;
+    QString m_functionNumber;
+};

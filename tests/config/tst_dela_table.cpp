@@ -1,0 +1,211 @@
+#include "config/dela_csv.h"
+#include "config/dela_table.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Entry = DelaTable::Entry;
+
+void fill(DelaTable& table, int count) {
+    for (int i = 0; i < count; ++i)
+        table.setEntry(i, {QString::number(1000000 + i), QString::number(200 + i), {}});
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestDelaTable : public QObject {
+    Q_OBJECT
+private slots:
+    void removingARowMovesTheRestUp_data() {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("middle of three") << 3 << 1;
+        QTest::newRow("last of three") << 3 << 2;
+        QTest::newRow("first of one") << 1 << 0;
+        QTest::newRow("middle of a full table") << DelaTable::kRows << 100;
+        QTest::newRow("end of a full table") << DelaTable::kRows << DelaTable::kRows - 1;
+    }
+    void removingARowMovesTheRestUp() {
+        QFETCH(int, filled);
+        QFETCH(int, removed);
+        DelaTable table(DelaTable::Kind::Unlimited);
+        fill(table, filled);
+        const Entry after = removed + 1 < filled ? table.entry(removed + 1) : Entry{};
+        table.removeRow(removed);
+        QCOMPARE(table.filledCount(), filled - 1);
+        QCOMPARE(table.entry(removed), after);
+        QCOMPARE(table.entry(filled - 1), Entry{});
+        QCOMPARE(int(table.entries().size()), filled - 1);
+        for (int row = 0; row + 1 < filled - 1; ++row)
+            QVERIFY(table.entry(row).number != table.entry(row + 1).number);
+    }
+
+    void sortKeepsEmptyRowsLast() {
+        DelaTable table(DelaTable::Kind::Limited);
+        table.setEntry(0, {"300", "3", "30"});
+        table.setEntry(1, {"100", "1", "200"});
+        table.setEntry(2, {"200", "2", "9"});
+        table.sort(DelaTable::Number, Qt::DescendingOrder);
+        QCOMPARE(table.entry(0).number, QStringLiteral("300"));
+        QCOMPARE(table.entry(2).number, QStringLiteral("100"));
+        QCOMPARE(int(table.entries().size()), 3);
+        table.sort(DelaTable::WaitingTime, Qt::AscendingOrder);
+        // Waiting times sort as numbers: 9 < 30 < 200.
+        QCOMPARE(table.entry(0).waitingTime, QStringLiteral("9"));
+        QCOMPARE(table.entry(2).waitingTime, QStringLiteral("200"));
+        QCOMPARE(table.firstEmptyRow(), 3);
+    }
+
+    void cellsRefuseWhatCannotBeSent_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("digits") << "202" << true;
+        QTest::newRow("comma") << "20,2" << false;
+        QTest::newRow("carriage return") << "202\rC_DAC" << false;
+        QTest::newRow("line feed") << "202\n" << false;
+        QTest::newRow("fifty characters") << QString(50, '7') << true;
+        QTest::newRow("fifty-one characters") << QString(51, '7') << false;
+    }
+    void cellsRefuseWhatCannotBeSent() {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        DelaTable table(DelaTable::Kind::Unlimited);
+        fill(table, 1);
+        QCOMPARE(table.setData(table.index(0, DelaTable::Extension), text), taken);
+        QCOMPARE(table.entry(0).extension, taken ? text : QStringLiteral("200"));
+        // Only the unlimited extension is edited.
+        QVERIFY(!table.setData(table.index(0, DelaTable::Number), "1"));
+        DelaTable limited(DelaTable::Kind::Limited);
+        QVERIFY(!limited.setData(limited.index(0, DelaTable::Extension), "1"));
+    }
+
+    void readStopsAtTheLastRow() {
+        DelaTable table(DelaTable::Kind::Unlimited);
+        table.beginRead();
+        for (int i = 0; i < DelaTable::kRows; ++i)
+            QVERIFY(table.appendRead({QString::number(i + 1), "1", {}}));
+        QVERIFY(!table.appendRead({"999", "1", {}}));
+        QCOMPARE(table.filledCount(), DelaTable::kRows);
+        QCOMPARE(table.entry(DelaTable::kRows - 1).number, QString::number(DelaTable::kRows));
+    }
+
+    void exportWritesTheDocumentedLines() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dela.csv");
+        QVERIFY(delacsv::exportFile(path, {{"1234567", "201", {}}, {"7654321", "202", {}}}));
+        QCOMPARE(fileBytes(path), QByteArray("1234567,201,\r\n7654321,202,\r\n"));
+    }
+
+    void exportThatFailsKeepsTheOldFile() {
+        QTemporaryDir dir;
+        // A folder cannot be replaced by a file: the write fails and nothing is lost.
+        const QString path = dir.filePath("taken");
+        QVERIFY(QDir(dir.path()).mkdir("taken"));
+        QVERIFY(!delacsv::exportFile(path, {{"1", "2", {}}}));
+        QVERIFY(QFileInfo(path).isDir());
+        // A complete export replaces an old file only at its end.
+        const QString old = writeFile(dir, "old.csv", "5,6,\r\n");
+        QVERIFY(delacsv::exportFile(old, {{"1", "2", {}}}));
+        QCOMPARE(fileBytes(old), QByteArray("1,2,\r\n"));
+    }
+
+    void importReadsTheFormat_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("extensions");
+        QTest::newRow("export format") << QByteArray("1234567,201,\r\n7654321,202,\r\n")
+                                       << QStringList{"1234567", "7654321"} << QStringList{"201", "202"};
+        QTest::newRow("number only") << QByteArray("1234567\n") << QStringList{"1234567"} << QStringList{""};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "1234567,201\n")
+                                         << QStringList{"1234567"} << QStringList{"201"};
+        QTest::newRow("no final line end") << QByteArray("1,2") << QStringList{"1"} << QStringList{"2"};
+        QTest::newRow("empty first field ends")
+            << QByteArray("1,2\n,3\n4,5\n") << QStringList{"1"} << QStringList{"2"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
+    }
+    void importReadsTheFormat() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, extensions);
+        QTemporaryDir dir;
+        const auto result = delacsv::importFile(writeFile(dir, "in.csv", bytes));
+        QVERIFY(result.ok);
+        QStringList gotNumbers, gotExtensions;
+        for (const auto& e : result.entries) {
+            gotNumbers << e.number;
+            gotExtensions << e.extension;
+        }
+        QCOMPARE(gotNumbers, numbers);
+        QCOMPARE(gotExtensions, extensions);
+        QCOMPARE(result.dropped, 0);
+    }
+
+    void importRoundTripsAFullTable() {
+        QTemporaryDir dir;
+        DelaTable table(DelaTable::Kind::Unlimited);
+        fill(table, DelaTable::kRows);
+        const QString path = dir.filePath("full.csv");
+        QVERIFY(delacsv::exportFile(path, table.entries()));
+        const auto result = delacsv::importFile(path);
+        QVERIFY(result.ok);
+        QCOMPARE(result.entries, table.entries());
+    }
+
+    void importCountsLinesPastTheTable() {
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes += QByteArray::number(5000000 + i) + ",1,\r\n";
+        const auto result = delacsv::importFile(writeFile(dir, "300.csv", bytes));
+        QVERIFY(result.ok);
+        QCOMPARE(int(result.entries.size()), DelaTable::kRows);
+        QCOMPARE(result.dropped, 300 - DelaTable::kRows);
+        QCOMPARE(result.entries.back().number, QString::number(5000000 + DelaTable::kRows - 1));
+    }
+
+    void importRefusesHostileFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR inside a line") << QByteArray("1234567,201\rC_DAC\r\n");
+        QTest::newRow("NUL") << QByteArray("1234567,2\0"
+                                           "01\n",
+                                           14);
+        QTest::newRow("tab") << QByteArray("1234567\t,201\n");
+        QTest::newRow("cell over fifty") << QByteArray(51, '1') + ",1\n";
+        QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '1') + "\n";
+        QTest::newRow("long line in a small file") << QByteArray(200, '1') + "\n";
+        QTest::newRow("not UTF-8") << QByteArray("12\xff\xfe,1\n");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary += char(i * 7 % 256);
+        QTest::newRow("binary") << binary;
+        QTest::newRow("bad line after good ones") << QByteArray("1,2\n3,4\n5,6\x01\n");
+    }
+    void importRefusesHostileFiles() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const auto result = delacsv::importFile(writeFile(dir, "bad.csv", bytes));
+        QVERIFY(!result.ok);
+        QVERIFY(result.entries.empty());
+    }
+
+    void importRefusesAMissingFile() { QVERIFY(!delacsv::importFile("/nonexistent/dela.csv").ok); }
+};
+
+QTEST_GUILESS_MAIN(TestDelaTable)
+#include "tst_dela_table.moc"
