@@ -87,7 +87,7 @@ std::optional<QStringList> answerConfigRead(const GatewayState& state, const QSt
         if (argument.size() != 2 || n < 1 || n > GatewayState::kBChannels)
             return QStringList{error};
         return QStringList{QStringLiteral("A_BCH%1,%2,%3")
-                               .arg(n)
+                               .arg(two(n))
                                .arg(state.bchEnabled[std::size_t(n - 1)] ? 1 : 0)
                                .arg(t.bchNumbers[std::size_t(n - 1)])};
     }

@@ -29,7 +29,10 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_refreshList(m_spool, m_monitorBar), m_status(m_model),
       m_groupsTree(m_model, m_groupsTables, m_requests, prompter),
       m_portEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
-      m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}) {
+      m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
+      m_isdn({m_spool, m_requests, m_writes, m_progress, prompter, m_model, m_systemInfo}),
+      m_allocation({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
+      m_dela({m_spool, m_requests, m_writes, m_progress, prompter, m_model}) {
     m_loadingBar.setVisible(false);
     m_monitorBar.setVisible(false);
     m_tones = createAudioTonePlayer();
@@ -91,6 +94,9 @@ void Console::registerCodes() {
     m_clock.registerCodes(dispatcher);
     portsettings::registerCodes(dispatcher, m_model);
     simsettings::registerCodes(dispatcher, m_model);
+    isdn::registerCodes(dispatcher, m_model);
+    m_allocation.registerCodes(dispatcher);
+    m_dela.registerCodes(dispatcher);
     m_status.registerCodes(
         dispatcher, [this](bool isOK) { m_writes.acknowledge(isOK); },
         [this] { m_refreshList.statusAnswered(); });

@@ -2,7 +2,10 @@
 
 #include "app/connection_control.h"
 #include "app/page_navigator.h"
+#include "config/allocation_settings.h"
+#include "config/dela_settings.h"
 #include "config/gateway_clock.h"
+#include "config/isdn_settings.h"
 #include "config/port_editor.h"
 #include "config/sim_editor.h"
 #include "config/system_info.h"
@@ -69,6 +72,9 @@ public:
     void reloadGroups();
     GatewayMonitor& monitor() { return *m_monitor; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
+    IsdnSettings& isdn() { return m_isdn; }
+    allocation::AllocationSettings& allocation() { return m_allocation; }
+    DelaSettings& dela() { return m_dela; }
 
     // Reads the CDR section of Setting.xml, writing back missing defaults.
     void loadCdrSettings();
@@ -111,6 +117,9 @@ private:
     GroupsTree m_groupsTree;
     PortEditor m_portEditor;
     SimEditor m_simEditor;
+    IsdnSettings m_isdn;
+    allocation::AllocationSettings m_allocation;
+    DelaSettings m_dela;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<TonePlayer> m_tones;
     std::unique_ptr<GatewayMonitor> m_monitor;
