@@ -1,12 +1,12 @@
 #include "allocation_settings.h"
 
-#include "app/status_progress.h"
 #include "config_lines.h"
 #include "config_prompts.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
+#include "progress/status_progress.h"
 #include "seams/prompter.h"
 
 namespace allocation {

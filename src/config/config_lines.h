@@ -15,7 +15,8 @@ namespace configlines {
 // True when text can stand as one field of a command line.
 bool isFieldSafe(QStringView text);
 
-// code + fields joined by ","; nothing when a field is not safe.
+// code + fields joined by "," (a code ending in "," puts one before the
+// first field too), composed by CommandLine; nothing when a field is not safe.
 std::optional<QString> compose(const QString& code, const QStringList& fields);
 
 // Field i of a received line; empty when the line ended before it (the

@@ -1,6 +1,5 @@
 #include "dela_settings.h"
 
-#include "app/status_progress.h"
 #include "config_lines.h"
 #include "config_prompts.h"
 #include "dela_csv.h"
@@ -8,6 +7,7 @@
 #include "model/gateway_model.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
+#include "progress/status_progress.h"
 #include "seams/prompter.h"
 
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "isdn_settings.h"
 
-#include "app/status_progress.h"
 #include "clock_command.h"
 #include "config/system_info.h"
 #include "config_lines.h"
@@ -10,6 +9,7 @@
 #include "model/gateway_model.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
+#include "progress/status_progress.h"
 #include "seams/prompter.h"
 
 namespace isdn {

@@ -75,18 +75,9 @@ void buildMainPage(QFrame* page) {
     layout->addWidget(settings, 2);
 }
 
+// The System page's view (IsdnPage) fills this frame.
 void buildIsdnPage(QFrame* page) {
-    auto* layout = new QVBoxLayout(page);
-    auto* isdn = groupBox(page, QStringLiteral("framISDN"), QStringLiteral("ISDN Setting"));
-    static_cast<QVBoxLayout*>(isdn->layout())->addStretch();
-    auto* isdnRow = buttonRow(isdn);
-    rowButton(isdnRow, isdn, QStringLiteral("cmdIsdnRefresh"), QStringLiteral("Refresh"));
-    rowButton(isdnRow, isdn, QStringLiteral("cmdWriteIsdn"), QStringLiteral("Write ISDN Setting"));
-    auto* time = groupBox(page, QStringLiteral("framSystemTime"), QStringLiteral("System time setting"));
-    auto* timeRow = buttonRow(time);
-    rowButton(timeRow, time, QStringLiteral("cmdSetTime"), QStringLiteral("Set System Time"));
-    layout->addWidget(isdn, 3);
-    layout->addWidget(time, 1);
+    new QVBoxLayout(page);
 }
 
 QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength) {
@@ -164,43 +155,18 @@ void buildCallPage(QFrame* page) {
     layout->addLayout(lower, 1);
 }
 
+// The B-Ch / Port page's view (AllocationPage) fills this frame.
 void buildAllocationPage(QFrame* page) {
-    auto* layout = new QGridLayout(page);
-    layout->addWidget(groupBox(page, QStringLiteral("framTSLPort"), QStringLiteral("Port/Prefixes Setting")),
-                      0, 0);
-    layout->addWidget(groupBox(page, QStringLiteral("framTSLBch"), QStringLiteral("B-Ch Setting")), 0, 1);
-    layout->addWidget(
-        groupBox(page, QStringLiteral("framTSLNumModif"), QStringLiteral("Number Modification ")), 1, 0);
-    layout->addWidget(groupBox(page, QStringLiteral("framTSLPrefixes"), QStringLiteral("Prefixes table")), 1,
-                      1);
-    auto* mode = groupBox(page, QStringLiteral("framTSLMode"), QStringLiteral("Allocation Mode"));
-    layout->addWidget(mode, 2, 0);
-    auto* buttons = new QWidget(page);
-    auto* row = new QHBoxLayout(buttons);
-    row->addStretch();
-    rowButton(row, buttons, QStringLiteral("cmdTSLRefresh"), QStringLiteral("Refresh"));
-    rowButton(row, buttons, QStringLiteral("cmdTSLWrite_PRT"), QStringLiteral("Write Data"));
-    layout->addWidget(buttons, 2, 1);
+    new QVBoxLayout(page);
 }
 
 void buildDebugPage(QFrame* page) {
     DebugPage::build(page);
 }
 
+// The DELA page's view (DelaPage) fills this frame.
 void buildDelaPage(QFrame* page) {
-    auto* layout = new QVBoxLayout(page);
-    auto* tables = new QHBoxLayout;
-    tables->addWidget(groupBox(page, QStringLiteral("framDELA_0"), QStringLiteral("Limited DELA")));
-    tables->addWidget(groupBox(page, QStringLiteral("framDELA_1"), QStringLiteral("Unlimited DELA")));
-    layout->addLayout(tables, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    rowButton(row, page, QStringLiteral("cmdDELA_GetData"), QStringLiteral("Get Data"));
-    rowButton(row, page, QStringLiteral("cmdWriteDela"), QStringLiteral("Write "));
-    rowButton(row, page, QStringLiteral("cmdDelaImport"), QStringLiteral("Import"));
-    rowButton(row, page, QStringLiteral("cmdDelaExport"), QStringLiteral("Export"));
-    rowButton(row, page, QStringLiteral("cmdDELA_clearLimit"), QStringLiteral("Clear"));
-    layout->addLayout(row);
+    new QVBoxLayout(page);
 }
 
 } // namespace

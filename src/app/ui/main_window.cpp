@@ -7,9 +7,12 @@
 #include "app/ui/status_bar_view.h"
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
+#include "config/ui/allocation_page.h"
+#include "config/ui/dela_page.h"
+#include "config/ui/isdn_page.h"
 #include "config/ui/main_page_editors.h"
-#include "monitor/ui/sim_status_window.h"
 #include "diag/ui/debug_page.h"
+#include "monitor/ui/sim_status_window.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
 #include "settings/history_list.h"
@@ -38,6 +41,13 @@ MainWindow::MainWindow(Console& console, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::installConfigPages() {
+    const auto install = [this](int index, QWidget* view) { page(index)->layout()->addWidget(view); };
+    install(1, new IsdnPage(m_console.isdn(), m_console.clock()));
+    install(3, new AllocationPage(m_console.allocation(), m_prompter));
+    install(5, new DelaPage(m_console.dela()));
+}
+
 void MainWindow::buildWindow() {
     m_toolBar = new ToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -59,6 +69,7 @@ void MainWindow::buildWindow() {
                         this);
     m_console.groupsTree().BuildGroupsTree(false);
     m_debugPage = new DebugPage(page(4), m_console.diagnostics(), m_console.paths(), this);
+    installConfigPages();
     m_noPage = new QWidget(m_pages);
     m_pages->addWidget(m_noPage);
     layout->addWidget(m_pages, 1);

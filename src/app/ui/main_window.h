@@ -54,6 +54,7 @@ protected:
 
 private:
     void buildWindow();
+    void installConfigPages();
     void initialise();
     void connectConsole();
     void showCdrSettings();
