@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, confirmed);
         Fixture f;
         QVERIFY(f.connected());
-        f.setFaults([&](auto& faults) { faults.delayByCode.insert(code, delayMs); });
+        f.setFaults([&](auto& faults) { faults.delayStartingWith.insert(code, delayMs); });
         if (code == "C_ISD") {
             f.console.isdn().refresh();
             QVERIFY(f.readDone());
