@@ -153,6 +153,10 @@ void GatewaySim::handleLine(Route route, const QString& line) {
         m_ignoredOnce.insert(request);
         return;
     }
+    if (m_cdr.handles(request)) {
+        handleCdrLine(route, request);
+        return;
+    }
     const QStringList answers = m_responder.answer(request, m_faults);
     if (const QString problem = m_responder.lastStrictProblem(); !problem.isEmpty())
         emit lineRefused(request, problem);

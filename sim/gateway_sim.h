@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cdr_gateway.h"
 #include "gateway_state.h"
 #include "indication_script.h"
 #include "line_script.h"
@@ -95,6 +96,10 @@ public:
     // Sends "I_ALR" + fields after delayMs of timer-source time.
     void sendIndicationLater(int delayMs, const QString& fields);
 
+    // The call record stores with their own fault switches.
+    gwsim::CdrGateway& cdr() { return m_cdr; }
+    const gwsim::CdrGateway& cdr() const { return m_cdr; }
+
 signals:
     void lineReceived(const QString& line);
     void lineSent(const QString& line);
@@ -114,6 +119,7 @@ private:
     void dropClient();
     void receiveTcp();
     void handleLine(Route route, const QString& line);
+    void handleCdrLine(Route route, const QString& line);
     void deliver(Route route, const QStringList& lines, int delayMs);
     int answerDelayFor(const QString& request) const;
     bool routeOpen(Route route) const;
@@ -128,6 +134,7 @@ private:
     TimerSource& m_timers;
     gwsim::GatewayState m_state = gwsim::GatewayState::sample();
     gwsim::Responder m_responder{m_state};
+    gwsim::CdrGateway m_cdr{m_timers, [this] { return m_state.clock; }};
     gwsim::IndicationScript m_script;
     gwsim::LineScript m_lineScript;
     gwsim::RawCapture m_raw;

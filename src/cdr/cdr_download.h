@@ -1,0 +1,148 @@
+#pragma once
+
+#include "cdr/cdr_record.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CdrStore;
+class CSpooling;
+class Message;
+class Prompter;
+class QueueProgressClock;
+class ReplyDispatcher;
+class Timer;
+class TimerSource;
+
+// Fetches the call records the gateway holds, one request at a time on the CDR
+// bar's clock: a count batch, then record batches of up to 50 requests, each
+// record written to the store's pending table before the gateway is told to
+// delete it, and moved into CDR when the gateway confirms with "OK#". Also the
+// one-minute countdown of the automatic download.
+class CdrDownload : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSlots = 17;
+    static constexpr int kBarMode = 3;
+    static constexpr int kSlotBudgetMs = 1000;
+    static constexpr int kMinuteMs = 60000;
+    static constexpr int kQuickMs = 2;
+    static constexpr int kBatchLimit = 50;
+    // Record batches in a row that store nothing before the download gives up.
+    static constexpr int kIdleBatches = 3;
+
+    struct Slot {
+        int state = 0;      // 1: acknowledgement sent, 2: record stored
+        int remaining = -1; // records the gateway reports; -1 until counted
+        QString recordId;
+        CdrRecord record;
+        QString awaitedId;   // the ID whose acknowledgement waits for "OK#"
+        int unconfirmed = 0; // acknowledgements without "OK#" in this download
+    };
+
+    struct Parts {
+        CSpooling& spool;
+        QueueProgressClock& bar;
+        TimerSource& timers;
+        Prompter& prompter;
+        CdrStore& store;
+    };
+
+    explicit CdrDownload(Parts parts, QObject* parent = nullptr);
+    ~CdrDownload() override;
+
+    // "A_CDR" and the "OK#" acknowledgements.
+    void registerCodes(ReplyDispatcher& dispatcher);
+
+    void setDownLimit(const QString& minutes);
+    void setDateFormat(const QString& dateFormat) { m_dayFirst = dateFormat.trimmed().toLongLong() != 0; }
+    // txtCDRTest: records per MCU left on the gateway, read at each start.
+    void setKeepCountText(const QString& text) { m_keepCountText = text; }
+    // Whether the link is up; the countdown counts only while it is.
+    void setConnectedProbe(std::function<bool()> probe) { m_connected = std::move(probe); }
+
+    void Start();
+    void Stop();
+    void Finish();
+    void ArmCountdown();
+
+    bool isActive() const { return m_active; }
+    int downloaded() const { return m_downloaded; }
+    int expectedTotal() const { return m_expected; }
+    int percent() const { return m_percent; }
+    int keepCount() const { return m_keep; }
+    int minuteCounter() const { return m_minutes; }
+    const Slot& slot(int index) const { return m_slots[std::size_t(index)]; }
+    // 1 while the count batch runs (the bar's alternate look), 0 otherwise.
+    int skin() const { return m_skin; }
+    Timer& tmrCDRLimit() { return *m_countdown; }
+    // Lines of the current batch, for tests.
+    QStringList batchLines() const;
+
+    // SHA-1 of a record answer's fields from the type byte on.
+    static QString digestOf(const Message& message);
+
+signals:
+    void skinChanged(int skin);
+    void activeChanged(bool active);
+
+private:
+    struct Request {
+        QString line, label;
+    };
+    enum class Phase { Count, Records };
+    struct Troubles {
+        int unreadable = 0, unconfirmed = 0, unasked = 0, offeredAgain = 0;
+        bool overcounted = false, uncounted = false;
+        void clear() { *this = {}; }
+        bool any() const {
+            return unreadable || unconfirmed || unasked || offeredAgain || overcounted || uncounted;
+        }
+    };
+
+    void onAnswer(const Message& message);
+    void onCount(int index, const Message& message);
+    void onRecord(int index, const Message& message);
+    void onAcknowledgement(const QString& line);
+    void onSlotEnd(int code);
+    void onBatchEnd(int code);
+    void onMinute();
+    void sendCurrent();
+    void setText(const QString& text);
+    void setSkin(int skin);
+    // Moves the pending records of an MCU other than keepId into CDR: the
+    // gateway no longer holds them, so they were deleted after our acknowledgement.
+    bool settleGone(const QString& mcu, const QString& keepId = QString());
+    bool stored(const CdrRecord& record);
+    void storeFailed();
+    void noteUnconfirmed(Slot& slot);
+    void reportTroubles();
+    void updatePercent();
+
+    Parts m_parts;
+    std::unique_ptr<Timer> m_countdown;
+    std::function<bool()> m_connected;
+    std::array<Slot, kSlots> m_slots;
+    std::vector<Request> m_requests;
+    int m_current = 0;
+    Phase m_phase = Phase::Count;
+    bool m_active = false;
+    int m_downloaded = 0;
+    int m_expected = 0;
+    int m_percent = 0;
+    int m_keep = 0;
+    QString m_keepCountText = QStringLiteral("0");
+    int m_downLimit = 0;
+    QString m_downLimitText = QStringLiteral("0");
+    int m_minutes = 0;
+    bool m_dayFirst = false;
+    int m_skin = 0;
+    int m_storedThisBatch = 0;
+    int m_idleBatches = 0;
+    Troubles m_troubles;
+};

@@ -1,0 +1,363 @@
+#include "cdr_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+QString columnList(const QString& prefix = QString()) {
+    QStringList names;
+    for (const QString& name : CdrRecord::columnNames())
+        names << prefix + name;
+    return names.join(QLatin1Char(','));
+}
+
+QString placeholders(int n) {
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QString columnDefinitions() {
+    QStringList defs;
+    for (const QString& name : CdrRecord::columnNames())
+        defs << name + QStringLiteral(" TEXT");
+    return defs.join(QLatin1Char(','));
+}
+
+void bindRecord(QSqlQuery& query, const CdrRecord& record) {
+    for (const QString& value : record.values)
+        query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+}
+
+CdrRecord recordAt(const QSqlQuery& query, int first) {
+    CdrRecord record;
+    for (int i = 0; i < CdrRecord::kColumns; ++i)
+        record[i] = query.value(first + i).toString();
+    return record;
+}
+
+} // namespace
+
+CdrStore::CdrStore(QString templatePath, QObject* parent)
+    : QObject(parent), m_templatePath(std::move(templatePath)),
+      m_connection(QStringLiteral("cdr-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+CdrStore::~CdrStore() {
+    close();
+}
+
+QString CdrStore::createTableSql() {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (") + columnDefinitions() + QLatin1Char(')');
+}
+
+bool CdrStore::makeTemplate(const QString& path, QString* error) {
+    QFile::remove(path);
+    const QString name = QStringLiteral("cdr-template-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(createTableSql());
+            if (!ok && error)
+                *error = query.lastError().text();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void CdrStore::setPath(const QString& path) {
+    if (path == m_path)
+        return;
+    close();
+    m_path = path;
+}
+
+QSqlDatabase CdrStore::database() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void CdrStore::close() {
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_openPath.clear();
+}
+
+bool CdrStore::fail(const QString& what, const QString& detail) {
+    m_lastError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+    return false;
+}
+
+bool CdrStore::ensureDatabase() {
+    if (m_path.isEmpty())
+        m_path = m_fallbackPath;
+    if (m_path.isEmpty() || QFileInfo::exists(m_path))
+        return false;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Without a template SQLite makes the file itself when it opens it.
+    if (!QFileInfo::exists(m_templatePath))
+        return false;
+    return QFile::copy(m_templatePath, m_path);
+}
+
+bool CdrStore::open() {
+    ensureDatabase();
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("no database file"), QString());
+    if (QFileInfo(m_path).absoluteFilePath() == QFileInfo(m_templatePath).absoluteFilePath())
+        return fail(QStringLiteral("the template is never written"), m_path);
+    if (m_openPath == m_path && database().isOpen())
+        return true;
+    close();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    if (!db.open())
+        return fail(QStringLiteral("cannot open ") + m_path, db.lastError().text());
+    m_openPath = m_path;
+    QSqlQuery query(db);
+    const QString pendingColumns =
+        QStringLiteral("mcu TEXT NOT NULL, record_id TEXT NOT NULL, digest TEXT, ");
+    const QStringList statements{
+        QStringLiteral("PRAGMA synchronous=FULL"),
+        createTableSql(),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (") + pendingColumns + columnDefinitions() +
+            QStringLiteral(", PRIMARY KEY (mcu, record_id))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + pendingColumns +
+            QStringLiteral("PRIMARY KEY (mcu, record_id))"),
+    };
+    for (const QString& sql : statements) {
+        if (!query.exec(sql)) {
+            const QString detail = query.lastError().text();
+            close();
+            return fail(QStringLiteral("cannot prepare ") + m_path, detail);
+        }
+    }
+    return true;
+}
+
+bool CdrStore::writeAllowed() {
+    if (m_gate && !m_gate())
+        return fail(QStringLiteral("cannot write ") + m_path, QStringLiteral("disk I/O error"));
+    return true;
+}
+
+bool CdrStore::run(QSqlQuery& query, const QString& what) {
+    if (query.exec())
+        return true;
+    return fail(what, query.lastError().text());
+}
+
+bool CdrStore::putPending(const Pending& p) {
+    if (!open() || !writeAllowed())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
+                  QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    query.addBindValue(p.mcu);
+    query.addBindValue(p.recordId);
+    query.addBindValue(p.digest);
+    bindRecord(query, p.record);
+    return run(query, QStringLiteral("cannot write ") + m_path);
+}
+
+std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool all, bool* ok) {
+    std::vector<Pending> result;
+    if (ok)
+        *ok = false;
+    if (!open())
+        return result;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
+                  QStringLiteral(" FROM CDR_PENDING") + (all ? QString() : QStringLiteral(" WHERE mcu = ?")) +
+                  QStringLiteral(" ORDER BY rowid"));
+    if (!all)
+        query.addBindValue(mcu);
+    if (!run(query, QStringLiteral("cannot read ") + m_path))
+        return result;
+    while (query.next())
+        result.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                          recordAt(query, 3)});
+    if (ok)
+        *ok = !query.lastError().isValid();
+    return result;
+}
+
+std::vector<CdrStore::Pending> CdrStore::pendingFor(const QString& mcu, bool* ok) {
+    return readPending(mcu, false, ok);
+}
+
+std::vector<CdrStore::Pending> CdrStore::allPending(bool* ok) {
+    return readPending(QString(), true, ok);
+}
+
+bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
+    if (!open())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    query.addBindValue(mcu);
+    query.addBindValue(recordId);
+    return run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+}
+
+std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QString& recordId) {
+    if (!open())
+        return std::nullopt;
+    QSqlDatabase db = database();
+    QSqlQuery read(db);
+    read.prepare(QStringLiteral("SELECT digest,") + columnList() +
+                 QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    read.addBindValue(mcu);
+    read.addBindValue(recordId);
+    if (!run(read, QStringLiteral("cannot read ") + m_path) || !read.next())
+        return std::nullopt;
+    const QString digest = read.value(0).toString();
+    const CdrRecord record = recordAt(read, 1);
+    read.finish();
+    if (!writeAllowed())
+        return std::nullopt;
+    const QString what = QStringLiteral("cannot write ") + m_path;
+    if (!db.transaction()) {
+        fail(what, db.lastError().text());
+        return std::nullopt;
+    }
+    QSqlQuery insert(db), remember(db), remove(db), forget(db);
+    insert.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                   placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    bindRecord(insert, record);
+    remember.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) VALUES (?,?,?)"));
+    remember.addBindValue(mcu);
+    remember.addBindValue(recordId);
+    remember.addBindValue(digest);
+    remove.prepare(QStringLiteral("DELETE FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    remove.addBindValue(mcu);
+    remove.addBindValue(recordId);
+    forget.prepare(
+        QStringLiteral("DELETE FROM CDR_STORED WHERE rowid <= (SELECT max(rowid) FROM CDR_STORED) - ?"));
+    forget.addBindValue(kRememberedIds);
+    const bool ok = run(insert, what) && run(remember, what) && run(remove, what) && run(forget, what);
+    if (!ok || !db.commit()) {
+        if (ok)
+            fail(what, db.lastError().text());
+        db.rollback();
+        return std::nullopt;
+    }
+    emit recordStored(record);
+    return record;
+}
+
+bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
+    if (!open())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM CDR_STORED WHERE mcu = ? AND record_id = ? AND digest = ?"));
+    query.addBindValue(mcu);
+    query.addBindValue(recordId);
+    query.addBindValue(digest);
+    return run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+}
+
+bool CdrStore::append(const CdrRecord& record) {
+    if (!open() || !writeAllowed())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                  placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    bindRecord(query, record);
+    if (!run(query, QStringLiteral("cannot write ") + m_path))
+        return false;
+    emit recordStored(record);
+    return true;
+}
+
+qint64 CdrStore::count() {
+    if (!open())
+        return -1;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT count(*) FROM CDR"));
+    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+qint64 CdrStore::lastRowId() {
+    if (!open())
+        return -1;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
+    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qint64 upToRowId) {
+    if (!open())
+        return false;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (upToRowId < 0) {
+        query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR"));
+    } else {
+        query.prepare(QStringLiteral("SELECT ") + columnList() +
+                      QStringLiteral(" FROM CDR WHERE rowid <= ?"));
+        query.addBindValue(upToRowId);
+    }
+    if (!run(query, QStringLiteral("cannot read ") + m_path))
+        return false;
+    while (query.next())
+        visit(query);
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read ") + m_path, query.lastError().text());
+    return true;
+}
+
+bool CdrStore::forEachRecord(const std::function<void(const CdrRecord&)>& visit, qint64 upToRowId) {
+    return forEachRow([&visit](const QSqlQuery& query) { visit(recordAt(query, 0)); }, upToRowId);
+}
+
+bool CdrStore::deleteRowsUpTo(qint64 rowId) {
+    if (!open() || !writeAllowed())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+    query.addBindValue(rowId);
+    if (!run(query, QStringLiteral("cannot write ") + m_path))
+        return false;
+    emit cleared();
+    return true;
+}
+
+bool CdrStore::clear() {
+    if (!QFileInfo::exists(m_path.isEmpty() ? m_fallbackPath : m_path)) {
+        emit cleared();
+        return true;
+    }
+    if (!open() || !writeAllowed())
+        return false;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM CDR"));
+    if (!run(query, QStringLiteral("cannot write ") + m_path))
+        return false;
+    emit cleared();
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "cdr/cdr_record.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// The call records of one gateway in an SQLite file (data/CDR<ESN>.mdb): table
+// CDR with its sixteen TEXT columns, plus two tables of its own that make the
+// download safe. A record is written to CDR_PENDING before the gateway is told
+// to delete it, and moved into CDR in one transaction once the gateway confirms;
+// CDR_STORED remembers the IDs moved lately, so a record the gateway offers
+// again is never stored twice. Every statement is prepared with bound values.
+class CdrStore : public QObject {
+    Q_OBJECT
+public:
+    struct Pending {
+        QString mcu;      // the MCU address the record came from ("11")
+        QString recordId; // the gateway's ID of the record
+        QString digest;   // fingerprint of the record as the gateway sent it
+        CdrRecord record;
+    };
+
+    // How many moved IDs are remembered; older ones are forgotten.
+    static constexpr int kRememberedIds = 2000;
+
+    explicit CdrStore(QString templatePath, QObject* parent = nullptr);
+    ~CdrStore() override;
+
+    // The database file; an empty path takes the fallback when the store is first needed.
+    void setPath(const QString& path);
+    void setFallbackPath(const QString& path) { m_fallbackPath = path; }
+    QString path() const { return m_path; }
+    QString templatePath() const { return m_templatePath; }
+
+    // Creates a missing file from the template (or empty when the template is
+    // missing); true when it created the file. Never touches the template.
+    bool ensureDatabase();
+    // Opens the file (creating it) and makes sure its tables exist.
+    bool open();
+    void close();
+    QString lastError() const { return m_lastError; }
+
+    bool putPending(const Pending& pending);
+    // ok (when given) tells whether the table could be read.
+    std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
+    std::vector<Pending> allPending(bool* ok = nullptr);
+    bool isPending(const QString& mcu, const QString& recordId);
+    // Moves the pending record into CDR and remembers its ID, in one transaction;
+    // nothing when no such record is pending. Emits recordStored.
+    std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
+    // The record with this ID and fingerprint was moved into CDR lately.
+    bool wasStored(const QString& mcu, const QString& recordId, const QString& digest);
+
+    // Appends a record to CDR directly (no gateway involved). Emits recordStored.
+    bool append(const CdrRecord& record);
+    qint64 count();
+    // Highest row number of CDR, 0 when empty.
+    qint64 lastRowId();
+    // Every row of CDR up to the row number (all when upToRowId < 0), in storage order.
+    bool forEachRow(const std::function<void(const QSqlQuery&)>& visit, qint64 upToRowId = -1);
+    bool forEachRecord(const std::function<void(const CdrRecord&)>& visit, qint64 upToRowId = -1);
+    bool deleteRowsUpTo(qint64 rowId);
+    // Empties table CDR. Pending records stay: the gateway may have deleted them already.
+    bool clear();
+
+    // Test seam: called before every write; a write fails when it returns false.
+    void setWriteGate(std::function<bool()> gate) { m_gate = std::move(gate); }
+
+    // SQL that creates table CDR (also used to make the template).
+    static QString createTableSql();
+    // Creates an empty template file holding table CDR; false when it cannot.
+    static bool makeTemplate(const QString& path, QString* error = nullptr);
+
+signals:
+    void recordStored(const CdrRecord& record);
+    void cleared();
+
+private:
+    QSqlDatabase database() const;
+    bool writeAllowed();
+    bool fail(const QString& what, const QString& detail);
+    bool run(QSqlQuery& query, const QString& what);
+    std::vector<Pending> readPending(const QString& mcu, bool all, bool* ok);
+
+    QString m_templatePath;
+    QString m_path;
+    QString m_fallbackPath;
+    QString m_connection;
+    QString m_openPath;
+    QString m_lastError;
+    std::function<bool()> m_gate;
+};
