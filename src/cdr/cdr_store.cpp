@@ -278,6 +278,9 @@ bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QStr
 }
 
 bool CdrStore::append(const CdrRecord& record) {
+    // A record without port and SIM is no call: neither stored nor listed.
+    if (record[CdrRecord::port].isEmpty() && record[CdrRecord::sim].isEmpty())
+        return true;
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
