@@ -99,6 +99,17 @@ int main(int argc, char* argv[]) {
            "Answer this exact line with these lines instead, joined by |, e.g. R_SID11=xxA_SIDyy; "
            "nothing after = means no answer (repeatable).",
            "line=replies");
+    option("cdr-records", "Hold <n> call records at start.", "n");
+    option("cdr-calls", "Add a call record every <ms>, as if a call had just ended.", "ms");
+    option("cdr-cut-after-delete", "Drop the link after deleting a record, before its OK# (<n> times).", "n");
+    option("cdr-lose-ok", "Never send the OK# of <n> acknowledgements.", "n");
+    option("cdr-delay-ok", "Send every OK# <ms> after its acknowledgement.", "ms");
+    option("cdr-ignore-ack", "Ignore <n> acknowledgements: nothing deleted, nothing answered.", "n");
+    option("cdr-repeat-record", "Send <n> record answers twice.", "n");
+    option("cdr-repeat-ok", "Send <n> OK# twice.", "n");
+    option("cdr-unasked-ok", "Follow <n> record answers with an OK# nobody asked for.", "n");
+    option("cdr-count-offset", "Report record counts off by <n> (may be negative).", "n");
+    option("cdr-malformed", "Send <n> record answers garbled (the next request gets them right).", "n");
     parser.process(app);
 
     bool ok = true;
@@ -202,9 +213,33 @@ int main(int argc, char* argv[]) {
     int indicationMs = 0;
     if (parser.isSet(QStringLiteral("indications")))
         indicationMs = number(parser, QStringLiteral("indications"), &ok);
+    gwsim::CdrFaults cdrFaults;
+    const auto cdrCount = [&](const char* name, int& target) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            target = number(parser, QString::fromLatin1(name), &ok);
+    };
+    cdrCount("cdr-cut-after-delete", cdrFaults.cutAfterDelete);
+    cdrCount("cdr-lose-ok", cdrFaults.loseOk);
+    cdrCount("cdr-delay-ok", cdrFaults.delayOkMs);
+    cdrCount("cdr-ignore-ack", cdrFaults.ignoreAcks);
+    cdrCount("cdr-repeat-record", cdrFaults.repeatRecords);
+    cdrCount("cdr-repeat-ok", cdrFaults.repeatOks);
+    cdrCount("cdr-unasked-ok", cdrFaults.unaskedOks);
+    cdrCount("cdr-malformed", cdrFaults.malformedRecords);
+    if (parser.isSet(QStringLiteral("cdr-count-offset"))) {
+        bool good = false;
+        cdrFaults.countOffset = parser.value(QStringLiteral("cdr-count-offset")).toInt(&good);
+        ok = ok && good;
+    }
+    int cdrRecords = 0, cdrCallMs = 0;
+    cdrCount("cdr-records", cdrRecords);
+    cdrCount("cdr-calls", cdrCallMs);
     if (!ok)
         return 2;
     sim.setFaults(faults);
+    sim.cdr().setFaults(cdrFaults);
+    sim.cdr().addSampleCalls(cdrRecords);
+    sim.cdr().startCalls(cdrCallMs);
 
     const QString host = parser.value(QStringLiteral("host"));
     if (!sim.listen(quint16(listenPort), QHostAddress(host))) {

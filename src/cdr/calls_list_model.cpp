@@ -133,12 +133,13 @@ void CallsListModel::endBulk() {
 
 bool CallsListModel::loadFrom(CdrStore& store) {
     beginBulk();
-    std::array<QString, CdrRecord::kColumns> texts;
-    const bool ok = store.forEachRow([this, &texts](const QSqlQuery& query) {
-        for (int c = 0; c < CdrRecord::kColumns; ++c)
-            texts[std::size_t(c)] = query.value(c).toString();
-        addRowTexts(texts);
-    });
+    const qint64 rows = store.count();
+    if (rows > 0) {
+        m_rowStart.reserve(std::size_t(rows));
+        m_order.reserve(std::size_t(rows));
+    }
+    const bool ok = store.forEachCells([this](const Cells& cells) { addRow(cells); });
+    m_text.squeeze();
     endBulk();
     return ok;
 }

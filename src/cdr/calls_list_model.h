@@ -18,7 +18,7 @@ class CdrStore;
 class CallsListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using Cells = std::array<QByteArrayView, CdrRecord::kColumns>;
+    using Cells = CdrCells;
 
     explicit CallsListModel(QObject* parent = nullptr);
 

@@ -241,17 +241,7 @@ bool CallsReport::AutoExport() {
     const qint64 lastRow = m_parts.store.lastRowId();
     CdrStore& store = m_parts.store;
     const cdrexport::RowSource fromStore = [&store, lastRow](const auto& visit) {
-        std::array<QByteArray, CdrRecord::kColumns> utf8;
-        cdrexport::Cells cells;
-        return store.forEachRow(
-            [&](const QSqlQuery& query) {
-                for (int c = 0; c < CdrRecord::kColumns; ++c) {
-                    utf8[std::size_t(c)] = query.value(c).toString().toUtf8();
-                    cells[std::size_t(c)] = utf8[std::size_t(c)];
-                }
-                visit(cells);
-            },
-            lastRow);
+        return store.forEachCells(visit, lastRow);
     };
     const auto attempt = [&] {
         const QString target = cdrexport::unusedName(QDir(s.Path).filePath(automaticName() + extension));

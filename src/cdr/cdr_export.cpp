@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstring>
 
 namespace cdrexport {
 
@@ -10,33 +11,58 @@ namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 20;
 
-// Collects output and hands it to the device in large pieces.
+// Collects output in one large block and hands it to the device when full.
 class Writer {
 public:
-    explicit Writer(QIODevice& out) : m_out(out) { m_buffer.reserve(kFlushBytes + 4096); }
-    void add(QByteArrayView bytes) {
-        m_buffer.append(bytes.data(), bytes.size());
-        if (m_buffer.size() >= kFlushBytes)
-            flush();
+    explicit Writer(QIODevice& out) : m_out(out), m_buffer(kFlushBytes, Qt::Uninitialized) {}
+    void add(const char* data, qsizetype n) {
+        if (m_used + n > m_buffer.size() && !flush())
+            return;
+        if (n > m_buffer.size()) {
+            m_ok = m_out.write(data, n) == n;
+            return;
+        }
+        std::memcpy(m_buffer.data() + m_used, data, std::size_t(n));
+        m_used += n;
     }
-    void add(char c) { m_buffer.append(c); }
+    void add(QByteArrayView bytes) { add(bytes.data(), bytes.size()); }
+    void add(char c) {
+        if (m_used == m_buffer.size() && !flush())
+            return;
+        m_buffer.data()[m_used++] = c;
+    }
     bool flush() {
-        if (m_ok && !m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size())
+        if (m_ok && m_used > 0 && m_out.write(m_buffer.constData(), m_used) != m_used)
             m_ok = false;
-        m_buffer.clear();
+        m_used = 0;
         return m_ok;
     }
-    bool ok() const { return m_ok; }
 
 private:
     QIODevice& m_out;
     QByteArray m_buffer;
+    qsizetype m_used = 0;
     bool m_ok = true;
 };
 
+// Bytes that need care: 1 breaks a CSV line, 2 must be escaped in XML text.
+constexpr std::array<unsigned char, 256> kSpecial = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[std::size_t(c)] = 2;
+    table['\t'] = 0;
+    table['"'] = 1;
+    table['\r'] = 3;
+    table['\n'] = 3;
+    table['&'] = 2;
+    table['<'] = 2;
+    table['>'] = 2;
+    return table;
+}();
+
 bool needsQuotes(QByteArrayView value) {
     for (char c : value)
-        if (c == '"' || c == '\r' || c == '\n')
+        if (kSpecial[static_cast<unsigned char>(c)] & 1)
             return true;
     return false;
 }
@@ -57,10 +83,13 @@ void addCsvValue(Writer& w, QByteArrayView value) {
 }
 
 void addXmlText(Writer& w, QByteArrayView value) {
+    const char* data = value.data();
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(value[i]);
-        const char* replacement = nullptr;
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (!(kSpecial[c] & 2))
+            continue;
+        const char* replacement;
         switch (c) {
         case '&':
             replacement = "&amp;";
@@ -77,20 +106,15 @@ void addXmlText(Writer& w, QByteArrayView value) {
         case '\n':
             replacement = "&#10;";
             break;
-        case '\t':
-            break;
         default:
             // Other control characters may not appear in XML 1.0 at all.
-            if (c < 0x20)
-                replacement = "\xEF\xBF\xBD";
+            replacement = "\xEF\xBF\xBD";
         }
-        if (replacement) {
-            w.add(value.sliced(plainFrom, i - plainFrom));
-            w.add(QByteArrayView(replacement));
-            plainFrom = i + 1;
-        }
+        w.add(data + plainFrom, i - plainFrom);
+        w.add(QByteArrayView(replacement));
+        plainFrom = i + 1;
     }
-    w.add(value.sliced(plainFrom));
+    w.add(data + plainFrom, value.size() - plainFrom);
 }
 
 bool isNameChar(QChar c, bool first) {

@@ -13,7 +13,7 @@ class QIODevice;
 // UTF-8 cells, and the file writing around them (always through QSaveFile).
 namespace cdrexport {
 
-using Cells = std::array<QByteArrayView, CdrRecord::kColumns>;
+using Cells = CdrCells;
 // Calls visit once per row, in order; returns false when the rows could not all be read.
 using RowSource = std::function<bool(const std::function<void(const Cells&)>& visit)>;
 

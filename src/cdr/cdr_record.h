@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 
@@ -36,3 +37,6 @@ struct CdrRecord {
     // Header texts of the calls list, in order.
     static const std::array<QString, kColumns>& headers();
 };
+
+// The sixteen cells of one row as UTF-8 bytes, viewed where they are held.
+using CdrCells = std::array<QByteArrayView, CdrRecord::kColumns>;

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,7 +111,7 @@ bool CdrStore::fail(const QString& what, const QString& detail) {
 bool CdrStore::ensureDatabase() {
     if (m_path.isEmpty())
         m_path = m_fallbackPath;
-    if (m_path.isEmpty() || QFileInfo::exists(m_path))
+    if (m_path.isEmpty() || m_path == QLatin1String(":memory:") || QFileInfo::exists(m_path))
         return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     // Without a template SQLite makes the file itself when it opens it.
@@ -336,6 +338,49 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
 
 bool CdrStore::forEachRecord(const std::function<void(const CdrRecord&)>& visit, qint64 upToRowId) {
     return forEachRow([&visit](const QSqlQuery& query) { visit(recordAt(query, 0)); }, upToRowId);
+}
+
+bool CdrStore::forEachCells(const std::function<void(const CdrCells&)>& visit, qint64 upToRowId) {
+    if (!open())
+        return false;
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+        !*static_cast<sqlite3* const*>(handle.constData())) {
+        // Another driver build: read through Qt SQL.
+        std::array<QByteArray, CdrRecord::kColumns> utf8;
+        CdrCells cells;
+        return forEachRow(
+            [&](const QSqlQuery& query) {
+                for (int c = 0; c < CdrRecord::kColumns; ++c) {
+                    utf8[std::size_t(c)] = query.value(c).toString().toUtf8();
+                    cells[std::size_t(c)] = utf8[std::size_t(c)];
+                }
+                visit(cells);
+            },
+            upToRowId);
+    }
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    const QByteArray sql = (QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR") +
+                            (upToRowId < 0 ? QString() : QStringLiteral(" WHERE rowid <= ?")))
+                               .toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("cannot read ") + m_path, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (upToRowId >= 0)
+        sqlite3_bind_int64(statement, 1, upToRowId);
+    CdrCells cells;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int c = 0; c < CdrRecord::kColumns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            cells[std::size_t(c)] = QByteArrayView(text, text ? sqlite3_column_bytes(statement, c) : 0);
+        }
+        visit(cells);
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return fail(QStringLiteral("cannot read ") + m_path, QString::fromUtf8(sqlite3_errmsg(db)));
+    return true;
 }
 
 bool CdrStore::deleteRowsUpTo(qint64 rowId) {

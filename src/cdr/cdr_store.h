@@ -66,6 +66,9 @@ public:
     // Every row of CDR up to the row number (all when upToRowId < 0), in storage order.
     bool forEachRow(const std::function<void(const QSqlQuery&)>& visit, qint64 upToRowId = -1);
     bool forEachRecord(const std::function<void(const CdrRecord&)>& visit, qint64 upToRowId = -1);
+    // The same rows with their cells as the database holds them (UTF-8), read without
+    // converting each value: the fast path for the list and the exports.
+    bool forEachCells(const std::function<void(const CdrCells&)>& visit, qint64 upToRowId = -1);
     bool deleteRowsUpTo(qint64 rowId);
     // Empties table CDR. Pending records stay: the gateway may have deleted them already.
     bool clear();
