@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6sql6-sqlite libgl-dev
+    qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev
     qt6-multimedia-dev libqt6multimedia6
+    sqlite3
     xvfb xauth
 )
 

@@ -32,7 +32,10 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
       m_isdn({m_spool, m_requests, m_writes, m_progress, prompter, m_model, m_systemInfo}),
       m_allocation({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
-      m_dela({m_spool, m_requests, m_writes, m_progress, prompter, m_model}) {
+      m_dela({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
+      m_cdrStore(m_paths.inDataDir("CDR.mdb")),
+      m_cdrDownload({m_spool, m_cdrBar, timers, prompter, m_cdrStore}),
+      m_callsReport({m_paths, m_cdrStore, m_callsList, m_cdrDownload, m_cdrBar, prompter, m_cdrSettings}) {
     m_loadingBar.setVisible(false);
     m_monitorBar.setVisible(false);
     m_tones = createAudioTonePlayer();
@@ -54,6 +57,7 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
     connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
     connectMonitor();
+    connectCallRecords();
 }
 
 void Console::connectMonitor() {
@@ -81,6 +85,20 @@ void Console::connectMonitor() {
     connect(m_connection.get(), &ConnectionControl::esnChanged, m_monitor.get(), &GatewayMonitor::setEsn);
 }
 
+void Console::connectCallRecords() {
+    // Before any ESN the records go to a file of their own in the program folder.
+    m_cdrStore.setFallbackPath(m_paths.inProgramDir(QStringLiteral("CDR_NO_ESN.mdb")));
+    connect(m_connection.get(), &ConnectionControl::cdrDownloadFinishRequested, this, [this] {
+        m_cdrDownload.Finish();
+        m_callsReport.disconnected();
+    });
+    connect(m_connection.get(), &ConnectionControl::cdrCountdownArmRequested, &m_cdrDownload,
+            &CdrDownload::ArmCountdown);
+    connect(m_connection.get(), &ConnectionControl::cdrDatabaseChanged, &m_cdrStore, &CdrStore::setPath);
+    m_callsReport.setEsnSource([this] { return m_model.esn(); });
+    m_callsReport.setClockSource([this] { return m_clock.texts(); });
+}
+
 void Console::registerCodes() {
     ReplyDispatcher& dispatcher = m_spool.dispatcher();
     // Acknowledgements go to the write queue, whichever line carries them.
@@ -97,6 +115,7 @@ void Console::registerCodes() {
     isdn::registerCodes(dispatcher, m_model);
     m_allocation.registerCodes(dispatcher);
     m_dela.registerCodes(dispatcher);
+    m_cdrDownload.registerCodes(dispatcher);
     m_status.registerCodes(
         dispatcher, [this](bool isOK) { m_writes.acknowledge(isOK); },
         [this] { m_refreshList.statusAnswered(); });
@@ -123,6 +142,8 @@ void Console::reloadGroups() {
 void Console::loadCdrSettings() {
     m_cdrSettings = CdrSettings::loadAtStart(m_paths);
     m_clock.setDateFormat(m_cdrSettings.DateFormat);
+    m_cdrDownload.setDateFormat(m_cdrSettings.DateFormat);
+    m_cdrDownload.setDownLimit(m_cdrSettings.DownLimit);
 }
 
 Console::~Console() {

@@ -2,6 +2,10 @@
 
 #include "app/connection_control.h"
 #include "app/page_navigator.h"
+#include "cdr/calls_list_model.h"
+#include "cdr/calls_report.h"
+#include "cdr/cdr_download.h"
+#include "cdr/cdr_store.h"
 #include "config/allocation_settings.h"
 #include "config/dela_settings.h"
 #include "config/gateway_clock.h"
@@ -75,6 +79,12 @@ public:
     IsdnSettings& isdn() { return m_isdn; }
     allocation::AllocationSettings& allocation() { return m_allocation; }
     DelaSettings& dela() { return m_dela; }
+    // Call records: the store of the connected gateway, its calls list, the download and the calls page
+    // logic.
+    CdrStore& cdrStore() { return m_cdrStore; }
+    CallsListModel& callsList() { return m_callsList; }
+    CdrDownload& cdrDownload() { return m_cdrDownload; }
+    CallsReport& callsReport() { return m_callsReport; }
 
     // Reads the CDR section of Setting.xml, writing back missing defaults.
     void loadCdrSettings();
@@ -92,6 +102,7 @@ public:
 private:
     void registerCodes();
     void connectProgress();
+    void connectCallRecords();
 
     AppPaths m_paths;
     TimerSource& m_timers;
@@ -120,6 +131,10 @@ private:
     IsdnSettings m_isdn;
     allocation::AllocationSettings m_allocation;
     DelaSettings m_dela;
+    CdrStore m_cdrStore;
+    CallsListModel m_callsList;
+    CdrDownload m_cdrDownload;
+    CallsReport m_callsReport;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<TonePlayer> m_tones;
     std::unique_ptr<GatewayMonitor> m_monitor;

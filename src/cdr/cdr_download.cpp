@@ -3,6 +3,7 @@
 #include "cdr/cdr_conversion.h"
 #include "cdr/cdr_store.h"
 #include "link/c_spooling.h"
+#include "link/command_line.h"
 #include "link/message_grammar.h"
 #include "link/reply_dispatcher.h"
 #include "progress/queue_progress_clock.h"
@@ -14,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// A value that may go into a line: no field separator, no control character.
-bool safeField(const QString& value) {
-    return std::none_of(value.begin(), value.end(),
-                        [](QChar c) { return c == u',' || c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
 
 QString portLabel(const QString& mcu) {
     return QStringLiteral("PORT: ") + mcu[0] + QStringLiteral(" MCU: ") +
@@ -104,7 +99,7 @@ void CdrDownload::Start() {
     m_troubles.clear();
     m_idleBatches = 0;
     m_storedThisBatch = 0;
-    m_requests = {{QStringLiteral("R_CDR11,2"), QStringLiteral("CDR Count  PORT: 1 MCU: 1")}};
+    m_requests = {{*CommandLine(u"R_CDR11").field(u"2").text(), QStringLiteral("CDR Count  PORT: 1 MCU: 1")}};
     m_phase = Phase::Count;
     m_current = 0;
     m_active = true;
@@ -221,7 +216,8 @@ void CdrDownload::onBatchEnd(int code) {
             if (firstPass && firstPassCounts)
                 m_expected += slot.remaining - m_keep;
             const QString mcu = cdrconv::mcuAddress(i + 1);
-            m_requests.push_back({QStringLiteral("R_CDR") + mcu + QStringLiteral(",1"), portLabel(mcu)});
+            m_requests.push_back(
+                {*CommandLine(QStringLiteral("R_CDR") + mcu).field(u"1").text(), portLabel(mcu)});
             ++added[std::size_t(i)];
             addedInPass = true;
         }
@@ -275,7 +271,9 @@ void CdrDownload::onRecord(int index, const Message& message) {
         return;
     }
     const auto record = cdrconv::recordFromFields(message.fields(), m_dayFirst);
-    if (!record || !safeField(id)) {
+    // An ID that cannot be sent back field-safe is never acknowledged.
+    const auto acknowledgement = CommandLine(QStringLiteral("C_CDR") + mcu).field(u"2").field(id).text();
+    if (!record || !acknowledgement) {
         ++m_troubles.unreadable;
         return;
     }
@@ -296,7 +294,7 @@ void CdrDownload::onRecord(int index, const Message& message) {
         storeFailed();
         return;
     }
-    m_parts.spool.SendCommand(QStringLiteral("C_CDR") + mcu + QStringLiteral(",2,") + id);
+    m_parts.spool.SendCommand(*acknowledgement);
     slot.state = 1;
     slot.awaitedId = id;
 }

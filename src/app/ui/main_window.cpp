@@ -7,6 +7,7 @@
 #include "app/ui/status_bar_view.h"
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
+#include "cdr/ui/calls_page_view.h"
 #include "config/ui/allocation_page.h"
 #include "config/ui/dela_page.h"
 #include "config/ui/isdn_page.h"
@@ -73,6 +74,10 @@ void MainWindow::buildWindow() {
     m_noPage = new QWidget(m_pages);
     m_pages->addWidget(m_noPage);
     layout->addWidget(m_pages, 1);
+    m_callsPage = new CallsPageView(page(2),
+                                    {m_console.callsReport(), m_console.cdrDownload(), m_console.callsList(),
+                                     m_console.cdrBar(), m_console.cdrSettings()},
+                                    this);
     setCentralWidget(central);
 
     // The loading bar floats over the pages and stays enabled while they are disabled.
@@ -119,6 +124,8 @@ void MainWindow::connectConsole() {
     connect(&connection, &ConnectionControl::toolbarEnableChanged, m_toolBar, &ToolBar::setButtonEnable);
     connect(&connection, &ConnectionControl::openPageRequested, this, &MainWindow::onToolbarClick);
     connect(&connection, &ConnectionControl::esnChanged, m_header->lblESN, &QLabel::setText);
+    connect(&connection, &ConnectionControl::cdrDatabaseChanged, this,
+            [this] { m_console.callsReport().databaseChanged(currentPage() == 2); });
     connect(&m_console.requests(), &RequestQueue::formEnableRequested, this, &MainWindow::FormEnableProgress);
     connect(&m_console.clock(), &GatewayClock::displayChanged, this, &MainWindow::showClock);
     connection.setDialogRunner([this](std::function<void(const ConnectionChoice&)> done) {
@@ -206,6 +213,8 @@ void MainWindow::onToolbarClick(const QString& sKey) {
     const int pageIndex = PageNavigator::pageForKey(key);
     if (pageIndex >= 0)
         showPage(pageIndex);
+    if (key == QLatin1String("call"))
+        m_console.callsReport().pageShown();
 }
 
 void MainWindow::showAbout() {

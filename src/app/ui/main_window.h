@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class CallsPageView;
 class Console;
 class DebugPage;
 class HeaderStrip;
@@ -65,6 +66,7 @@ private:
     Console& m_console;
     Prompter& m_prompter;
     ToolBar* m_toolBar = nullptr;
+    CallsPageView* m_callsPage = nullptr;
     HeaderStrip* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_noPage = nullptr;
