@@ -133,11 +133,6 @@ void CallsListModel::endBulk() {
 
 bool CallsListModel::loadFrom(CdrStore& store) {
     beginBulk();
-    const qint64 rows = store.count();
-    if (rows > 0) {
-        m_rowStart.reserve(std::size_t(rows));
-        m_order.reserve(std::size_t(rows));
-    }
     const bool ok = store.forEachCells([this](const Cells& cells) { addRow(cells); });
     m_text.squeeze();
     endBulk();

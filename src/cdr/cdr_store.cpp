@@ -101,6 +101,7 @@ void CdrStore::close() {
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_openPath.clear();
+    m_count = -1;
 }
 
 bool CdrStore::fail(const QString& what, const QString& detail) {
@@ -139,6 +140,8 @@ bool CdrStore::open() {
         QStringLiteral("mcu TEXT NOT NULL, record_id TEXT NOT NULL, digest TEXT, ");
     const QStringList statements{
         QStringLiteral("PRAGMA synchronous=FULL"),
+        // Large reads (the list, the exports) map the file instead of copying every page.
+        QStringLiteral("PRAGMA mmap_size=268435456"),
         createTableSql(),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (") + pendingColumns + columnDefinitions() +
             QStringLiteral(", PRIMARY KEY (mcu, record_id))"),
@@ -264,6 +267,8 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         db.rollback();
         return std::nullopt;
     }
+    if (m_count >= 0)
+        ++m_count;
     emit recordStored(record);
     return record;
 }
@@ -291,6 +296,8 @@ bool CdrStore::append(const CdrRecord& record) {
     bindRecord(query, record);
     if (!run(query, QStringLiteral("cannot write ") + m_path))
         return false;
+    if (m_count >= 0)
+        ++m_count;
     emit recordStored(record);
     return true;
 }
@@ -298,11 +305,14 @@ bool CdrStore::append(const CdrRecord& record) {
 qint64 CdrStore::count() {
     if (!open())
         return -1;
+    if (m_count >= 0)
+        return m_count;
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT count(*) FROM CDR"));
     if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
         return -1;
-    return query.value(0).toLongLong();
+    m_count = query.value(0).toLongLong();
+    return m_count;
 }
 
 qint64 CdrStore::lastRowId() {
@@ -389,6 +399,7 @@ bool CdrStore::deleteRowsUpTo(qint64 rowId) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
     query.addBindValue(rowId);
+    m_count = -1;
     if (!run(query, QStringLiteral("cannot write ") + m_path))
         return false;
     emit cleared();
@@ -404,6 +415,7 @@ bool CdrStore::clear() {
         return false;
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM CDR"));
+    m_count = -1;
     if (!run(query, QStringLiteral("cannot write ") + m_path))
         return false;
     emit cleared();

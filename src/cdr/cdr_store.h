@@ -98,5 +98,6 @@ private:
     QString m_connection;
     QString m_openPath;
     QString m_lastError;
+    qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
 };
