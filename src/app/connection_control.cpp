@@ -13,6 +13,8 @@
 #include "settings/connection_settings.h"
 #include "settings/history_list.h"
 
+#include <utility>
+
 namespace {
 constexpr int kConnectTimer = StatusProgress::kConnectTimer;
 constexpr int kReceiveTimer = StatusProgress::kReceiveTimer;
@@ -77,6 +79,7 @@ void ConnectionControl::disconnectBranch() {
     m_parts.clock.clearDisplay();
     emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Connect"));
     m_parts.spool.Disconnect();
+    emit linkClosed();
 }
 
 void ConnectionControl::connectBranch(bool fAsk) {
@@ -98,7 +101,7 @@ void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
     if (choice.g_Mode == QLatin1String("COM")) {
         m_parts.spool.InitCOM(m_parts.serial, QStringLiteral("115200,n,8,1"), choice.g_com, 10240, 5120);
     } else if (choice.g_Mode == QLatin1String("NET")) {
-        m_parts.spool.InitNET(m_parts.socket, choice.g_ip, choice.g_port);
+        m_parts.spool.InitNET(choice.g_ip, choice.g_port);
     } else {
         return;
     }
@@ -148,15 +151,12 @@ void ConnectionControl::endOfConnecting() {
         StartReading();
         return;
     }
+    // The attempt is given up now, so no connect goes on in the system behind the question.
+    m_parts.spool.Disconnect();
     askRetry(
-        QStringLiteral("Error: Time out, unable to connect to the gateway!!"),
+        QStringLiteral("Error: Time out, unable to connect to the gateway!!"), [this] { retryConnecting(); },
         [this] {
-            m_parts.spool.Disconnect();
-            ConnectToggle(QStringLiteral("connect"), false);
-            m_parts.progress.setPanelText(QStringLiteral("Retrying Connecting..."));
-        },
-        [this] {
-            ConnectToggle(QString(), true);
+            ConnectToggle(QStringLiteral("disconnect"), true);
             m_parts.progress.setPanelText(QStringLiteral("Connection failed"));
         });
 }
@@ -203,7 +203,19 @@ void ConnectionControl::endOfReceiving() {
         });
 }
 
+void ConnectionControl::retryConnecting() {
+    m_parts.spool.Disconnect();
+    ConnectToggle(QStringLiteral("connect"), false);
+    m_parts.progress.setPanelText(QStringLiteral("Retrying Connecting..."));
+}
+
 void ConnectionControl::onLinkEvent(int splCode) {
+    const bool linkLost = splCode == CSpooling::NetClosedByPeer || splCode == CSpooling::NetError ||
+                          splCode == CSpooling::SerialOpenFailed || splCode == CSpooling::SerialDsrChanged;
+    if (linkLost && m_questionOpen) {
+        m_linkLostDuringQuestion = true;
+        return;
+    }
     switch (splCode) {
     case CSpooling::NetClosedByPeer:
         m_parts.progress.setPanelText(QStringLiteral("NET Disconnected"));
@@ -215,11 +227,7 @@ void ConnectionControl::onLinkEvent(int splCode) {
         m_parts.progress.setPanelText(QStringLiteral("Connection error"));
         askRetry(
             QStringLiteral("Error: can't connect to the gateway ,please check your connection"),
-            [this] {
-                m_parts.spool.Disconnect();
-                ConnectToggle(QStringLiteral("connect"), false);
-                m_parts.progress.setPanelText(QStringLiteral("Retrying Connecting..."));
-            },
+            [this] { retryConnecting(); },
             [this] {
                 m_parts.progress.StartProgress(QStringLiteral("disconnect"));
                 m_parts.progress.setPanelText(QStringLiteral("Connection failed"));
@@ -236,13 +244,21 @@ void ConnectionControl::onLinkEvent(int splCode) {
 
 void ConnectionControl::askRetry(const QString& text, std::function<void()> onRetry,
                                  std::function<void()> onCancel) {
+    if (m_questionOpen)
+        return; // folded into the question already open
+    m_questionOpen = true;
+    m_linkLostDuringQuestion = false;
     m_parts.prompter.ask(
         Prompt::retryCancel(QStringLiteral("Error"), text),
-        [onRetry = std::move(onRetry), onCancel = std::move(onCancel)](Prompt::Button answer) {
-            if (answer == Prompt::Button::Retry)
-                onRetry();
-            else
+        [this, onRetry = std::move(onRetry), onCancel = std::move(onCancel)](Prompt::Button answer) {
+            m_questionOpen = false;
+            const bool linkLost = std::exchange(m_linkLostDuringQuestion, false);
+            if (answer != Prompt::Button::Retry)
                 onCancel();
+            else if (linkLost)
+                retryConnecting();
+            else
+                onRetry();
         });
 }
 

@@ -15,7 +15,6 @@ class Message;
 class PageNavigator;
 class Prompter;
 class QSerialPort;
-class QTcpSocket;
 class StatusProgress;
 class SystemInfo;
 class Timer;
@@ -38,7 +37,6 @@ public:
         Prompter& prompter;
         CSpooling& spool;
         QSerialPort& serial;
-        QTcpSocket& socket;
         StatusProgress& progress;
         GatewayModel& model;
         GatewayClock& clock;
@@ -79,6 +77,9 @@ signals:
     void portsPresenceChanged();
     void cdrDownloadFinishRequested();
     void cdrCountdownArmRequested();
+    // The link was closed (by the operator, the peer or a failure): every
+    // operation riding on it ends quietly.
+    void linkClosed();
 
 private:
     void registerCodes();
@@ -93,12 +94,17 @@ private:
     void endOfReceiving();
     void onLinkEvent(int splCode);
     void askRetry(const QString& text, std::function<void()> onRetry, std::function<void()> onCancel);
+    void retryConnecting();
     void onIdentity(const Message& message);
     void onPortPresence(const Message& message);
     void applyChoice(const ConnectionChoice& choice);
 
     Parts m_parts;
     DialogRunner m_runDialog;
+    // One connection attempt has one question: a failure while it is open is
+    // folded into it, and its Retry then starts a fresh connection.
+    bool m_questionOpen = false;
+    bool m_linkLostDuringQuestion = false;
     std::unique_ptr<Timer> m_clockTick;
     QString m_groupsFileName = QStringLiteral("data/groups.grp");
     QString m_cdrDatabasePath;

@@ -47,13 +47,19 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
     m_diagnostics = std::make_unique<Diagnostics>(
         Diagnostics::Parts{m_paths, m_timers, m_prompter, m_spool, m_serial, m_socket, m_progress, m_writes});
     m_connection = std::make_unique<ConnectionControl>(
-        ConnectionControl::Parts{m_paths, m_timers, m_prompter, m_spool, m_serial, m_socket, m_progress,
-                                 m_model, m_clock, m_systemInfo, m_navigator, m_portKeys});
+        ConnectionControl::Parts{m_paths, m_timers, m_prompter, m_spool, m_serial, m_progress, m_model,
+                                 m_clock, m_systemInfo, m_navigator, m_portKeys});
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, &m_status,
             &StatusModel::UpdateCDMA);
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, this, &Console::reloadGroups);
     m_groupsTree.setMainPageShown([this] { return m_navigator.getKetPressed() == QLatin1String("main"); });
     m_groupsTree.BuildGroupsTree(false);
+    // Nothing rides on a closed link: reads, writes and the monitor's refresh end quietly.
+    connect(m_connection.get(), &ConnectionControl::linkClosed, this, [this] {
+        m_requests.cancel();
+        m_writes.cancel();
+        m_refreshList.cancel();
+    });
     connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
     connectMonitor();
@@ -123,14 +129,14 @@ void Console::registerCodes() {
 }
 
 void Console::connectProgress() {
-    // A write progress pauses the CDR and monitor bars until the write ends.
+    // A write pauses the CDR and monitor bars until it ends, however it ends;
+    // the status progress raises exactly one writeEnded per otherBarsPaused.
     const auto pauseOthers = [this](bool pause) {
         m_cdrBar.PauseProgress(pause);
         m_monitorBar.PauseProgress(pause);
     };
     connect(&m_progress, &StatusProgress::otherBarsPaused, this, [pauseOthers] { pauseOthers(true); });
-    connect(&m_progress, &StatusProgress::progressTimeEnd, this, [pauseOthers] { pauseOthers(false); });
-    connect(&m_writes, &WriteQueue::otherBarsResumed, this, [pauseOthers] { pauseOthers(false); });
+    connect(&m_progress, &StatusProgress::writeEnded, this, [pauseOthers] { pauseOthers(false); });
 }
 
 void Console::reloadGroups() {

@@ -31,7 +31,6 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QStringList>
-#include <QTcpSocket>
 
 class Prompter;
 class TimerSource;
@@ -50,7 +49,6 @@ public:
 
     CSpooling& objSpool() { return m_spool; }
     QSerialPort& MSComm() { return m_serial; }
-    QTcpSocket& wskNET() { return m_socket; }
     SystemInfo& systemInfo() { return m_systemInfo; }
     PageNavigator& navigator() { return m_navigator; }
     StatusProgress& progress() { return m_progress; }
@@ -108,7 +106,6 @@ private:
     TimerSource& m_timers;
     Prompter& m_prompter;
     QSerialPort m_serial;
-    QTcpSocket m_socket;
     CSpooling m_spool;
     SystemInfo m_systemInfo;
     PageNavigator m_navigator;

@@ -4,8 +4,11 @@
 #include "message_grammar.h"
 #include "seams/timer_source.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <utility>
 
 bool CSpooling::g_IgnoreErr = false;
 
@@ -87,7 +90,8 @@ void CSpooling::InitCOM(QSerialPort& objCOM, const QString& strComSet, const QSt
     if (m_serial->isOpen())
         m_serial->close();
     m_dsrTimer->stop();
-    m_framer.clear();
+    disposeSocket();
+    dropUnfinishedLine();
     applySerialSettings();
     m_connectMode = QStringLiteral("COM");
 }
@@ -103,26 +107,51 @@ void CSpooling::applySerialSettings() {
     m_serial->setReadBufferSize(0); // the receive handler drains it at once
 }
 
-void CSpooling::InitNET(QTcpSocket& sckNET, const QString& sIP, const QString& sPort) {
-    if (m_socket != &sckNET) {
-        if (m_socket)
-            m_socket->disconnect(this);
-        m_socket = &sckNET;
-        observeSocket(m_socket);
-    }
-    m_framer.clear();
+void CSpooling::InitNET(const QString& sIP, const QString& sPort) {
+    disposeSocket();
+    dropUnfinishedLine();
     m_host = sIP;
     const long long port = leadingNumber(sPort);
     m_port = (port < 0 || port > 0x7fffffff) ? 0 : int(port);
     m_connectMode = QStringLiteral("NET");
 }
 
+void CSpooling::openSocket() {
+    disposeSocket();
+    m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kBacklogLimit);
+    observeSocket(m_socket);
+}
+
+// Forgets the current socket and closes it for good: deleting the object
+// releases its descriptor even when Qt already reports it unconnected.
+void CSpooling::disposeSocket() {
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    dropUnfinishedLine();
+}
+
+void CSpooling::dropUnfinishedLine() {
+    m_framer.clear();
+    const qsizetype lastCr = m_backlog.lastIndexOf('\r');
+    if (lastCr < m_backlogPos) {
+        m_backlog.clear();
+        m_backlogPos = 0;
+        return;
+    }
+    qsizetype keep = lastCr + 1;
+    if (keep < m_backlog.size() && m_backlog.at(keep) == '\0')
+        ++keep;
+    m_backlog.truncate(keep);
+}
+
 void CSpooling::observeSocket(QTcpSocket* socket) {
     connect(socket, &QTcpSocket::connected, this, [this] { emit onSplAction(NetConnected); });
-    connect(socket, &QTcpSocket::readyRead, this, [this] {
-        if (m_connectMode == QLatin1String("NET") && m_socket)
-            receive(m_socket->readAll());
-    });
+    connect(socket, &QTcpSocket::readyRead, this, &CSpooling::pullSocket);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { emit onSplAction(NetSendComplete); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (m_connectMode != QLatin1String("NET") || !m_socket)
@@ -130,9 +159,14 @@ void CSpooling::observeSocket(QTcpSocket* socket) {
         // Data that arrived together with the close is still analysed first.
         if (m_socket->bytesAvailable() > 0)
             receive(m_socket->readAll());
-        m_socket->abort();
+        disposeSocket();
         emit onSplAction(error == QAbstractSocket::RemoteHostClosedError ? NetClosedByPeer : NetError);
     });
+}
+
+void CSpooling::pullSocket() {
+    if (m_connectMode == QLatin1String("NET") && m_socket && backlogBytes() < kBacklogLimit)
+        receive(m_socket->readAll());
 }
 
 void CSpooling::observeSerial(QSerialPort* port) {
@@ -146,6 +180,7 @@ void CSpooling::observeSerial(QSerialPort* port) {
         const bool lineLost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
         if (lineLost && m_serial && m_serial->isOpen()) {
             m_serial->close();
+            dropUnfinishedLine();
             m_dsrTimer->stop();
             reportDsrChange();
         }
@@ -154,18 +189,14 @@ void CSpooling::observeSerial(QSerialPort* port) {
 
 void CSpooling::FillBuffer() {
     if (m_connectMode == QLatin1String("NET")) {
-        if (!m_socket) {
-            emit onSplAction(NetError);
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
             return;
-        }
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
-            return;
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            m_socket->abort();
+        disposeSocket();
         if (m_host.trimmed().isEmpty() || m_port <= 0 || m_port > 65535) {
             emit onSplAction(NetError);
             return;
         }
+        openSocket();
         m_socket->connectToHost(m_host.trimmed(), quint16(m_port));
         return;
     }
@@ -177,6 +208,7 @@ void CSpooling::FillBuffer() {
     }
     if (m_serial->isOpen())
         return;
+    dropUnfinishedLine();
     if (!m_serial->open(QIODevice::ReadWrite)) {
         emit onSplAction(SerialOpenFailed);
         return;
@@ -212,24 +244,75 @@ void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
 
 void CSpooling::Disconnect() {
     if (m_connectMode == QLatin1String("NET")) {
-        if (m_socket && (m_socket->state() == QAbstractSocket::ConnectingState ||
-                         m_socket->state() == QAbstractSocket::ConnectedState ||
-                         m_socket->state() == QAbstractSocket::HostLookupState))
-            m_socket->abort();
+        disposeSocket();
     } else if (m_connectMode == QLatin1String("COM")) {
         m_dsrTimer->stop();
         if (m_serial && m_serial->isOpen())
             m_serial->close();
     }
+    // An unfinished line of this connection must not be glued to the next one's first line.
+    dropUnfinishedLine();
 }
 
 void CSpooling::receive(QByteArrayView chunk) {
-    m_framer.feed(chunk, [this](QByteArrayView line) {
+    m_receivedBytes += chunk.size();
+    if (backlogBytes() > 0) {
+        m_backlog.append(chunk);
+        return;
+    }
+    const qsizetype used = analyseSlice(chunk);
+    if (used < chunk.size()) {
+        m_backlog = chunk.sliced(used).toByteArray();
+        m_backlogPos = 0;
+        scheduleBacklog();
+    }
+}
+
+// Analyses complete lines from the front of bytes until the slice's budget is
+// spent; returns how many bytes were consumed (always whole lines, with the
+// NUL that may follow a CR; an unfinished tail goes to the framer).
+qsizetype CSpooling::analyseSlice(QByteArrayView bytes) {
+    QElapsedTimer spent;
+    spent.start();
+    int lines = 0;
+    qsizetype at = 0;
+    const auto analyse = [this, &lines](QByteArrayView line) {
+        ++lines;
         const QString text = QString::fromLatin1(line);
         if (m_recorder)
             m_recorder->lineReceived(text);
         m_dispatcher.AnalyzeCmd(text, true);
-    });
+    };
+    while (at < bytes.size()) {
+        if (lines >= kSliceLines || (lines > 0 && lines % 64 == 0 && spent.elapsed() >= kSliceMs))
+            return at;
+        const qsizetype cr = bytes.indexOf('\r', at);
+        qsizetype end = cr < 0 ? bytes.size() : cr + 1;
+        if (end < bytes.size() && bytes.at(end) == '\0')
+            ++end;
+        m_framer.feed(bytes.sliced(at, end - at), analyse);
+        at = end;
+    }
+    return at;
+}
+
+void CSpooling::scheduleBacklog() {
+    if (m_backlogScheduled)
+        return;
+    m_backlogScheduled = true;
+    QMetaObject::invokeMethod(this, &CSpooling::analyseBacklog, Qt::QueuedConnection);
+}
+
+void CSpooling::analyseBacklog() {
+    m_backlogScheduled = false;
+    m_backlogPos += analyseSlice(QByteArrayView(m_backlog).sliced(m_backlogPos));
+    if (m_backlogPos >= m_backlog.size()) {
+        m_backlog.clear();
+        m_backlogPos = 0;
+        pullSocket(); // what waited in the socket while the backlog was full
+        return;
+    }
+    scheduleBacklog();
 }
 
 void CSpooling::pollDsr() {

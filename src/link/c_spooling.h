@@ -17,7 +17,14 @@ class LineRecorder;
 // The console's one link to the gateway, over a serial port or a TCP client
 // socket (never both at once). It sends command lines, cuts the received
 // stream into lines and hands each to the dispatcher. It knows nothing of
-// message contents. The transport objects belong to the caller.
+// message contents. The serial port belongs to the caller; the TCP socket is
+// the link's own, a fresh one for every attempt, so that giving up an attempt
+// really closes its connection (a socket Qt has already marked unconnected
+// may still hold a descriptor whose connect goes on in the system).
+//
+// Received lines are analysed in slices: at most kSliceLines lines or
+// kSliceMs of work per turn of the event loop, the rest on the next turn, so
+// a flooding peer never freezes the window. No line is dropped or reordered.
 class CSpooling : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +32,11 @@ public:
     static constexpr const char* kFactoryHost = "192.168.1.100";
     static constexpr const char* kDefaultPort = "4001";
     static constexpr int kDsrPollMs = 250;
+    static constexpr int kSliceLines = 2000;
+    static constexpr int kSliceMs = 8;
+    // While this much waits to be analysed, the socket is not read: the peer is
+    // held back by TCP flow control instead of filling the console's memory.
+    static constexpr qsizetype kBacklogLimit = 1 << 20;
 
     // Link events (onSplAction codes).
     enum SplCode {
@@ -42,7 +54,7 @@ public:
     // sPort is a port number "1".."12" (the platform's first twelve serial
     // devices) or a device name such as /dev/ttyUSB0.
     void InitCOM(QSerialPort& objCOM, const QString& strComSet, const QString& sPort, int inBuf, int outBuf);
-    void InitNET(QTcpSocket& sckNET, const QString& sIP = QString::fromLatin1(kFactoryHost),
+    void InitNET(const QString& sIP = QString::fromLatin1(kFactoryHost),
                  const QString& sPort = QString::fromLatin1(kDefaultPort));
     // Opens the link of the current mode (the name is historical).
     void FillBuffer();
@@ -68,6 +80,12 @@ public:
     QString serialDevice() const { return m_serialDevice; }
     QString sComSet() const { return m_sComSet; }
     const QByteArray& pendingBytes() const { return m_framer.pending(); }
+    // The TCP socket of the current attempt, if any (for observation only).
+    QTcpSocket* netSocket() const { return m_socket; }
+    // Bytes received since the link object was made, analysed or not.
+    qint64 receivedBytes() const { return m_receivedBytes; }
+    // Received bytes still waiting for their turn to be analysed.
+    qsizetype backlogBytes() const { return m_backlog.size() - m_backlogPos; }
 
     // Device path of "COM n" on this platform (n = 1..12), or the text itself when it is not a number.
     static QString serialDeviceFor(const QString& sPort);
@@ -77,6 +95,13 @@ signals:
 
 private:
     void receive(QByteArrayView chunk);
+    void analyseBacklog();
+    qsizetype analyseSlice(QByteArrayView bytes);
+    void scheduleBacklog();
+    void pullSocket();
+    void openSocket();
+    void disposeSocket();
+    void dropUnfinishedLine();
     void observeSocket(QTcpSocket* socket);
     void observeSerial(QSerialPort* port);
     void applySerialSettings();
@@ -94,7 +119,11 @@ private:
     QString m_sComSet;
     QString m_serialDevice;
     int m_inBuf = 0;
-    QPointer<QTcpSocket> m_socket;
+    QTcpSocket* m_socket = nullptr;
+    QByteArray m_backlog;
+    qsizetype m_backlogPos = 0;
+    bool m_backlogScheduled = false;
+    qint64 m_receivedBytes = 0;
     QPointer<QSerialPort> m_serial;
     std::unique_ptr<Timer> m_dsrTimer;
     int m_lastDsr = -1;

@@ -69,6 +69,12 @@ void RefreshList::RefreshStep() {
         m_bar.setText(QStringLiteral("Refreshing data  complete seccessful!"));
 }
 
+void RefreshList::cancel() {
+    if (m_entries.empty())
+        return;
+    finish();
+}
+
 void RefreshList::finish() {
     m_bar.setText(QStringLiteral("Done"));
     m_bar.EndProgress(kMonitorCode);

@@ -25,6 +25,8 @@ public:
     // Requests the status of every port key ("11", "12").
     void start(const QStringList& portKeys);
     void RefreshStep();
+    // Ends the walk quietly (the link is gone).
+    void cancel();
     // An "A_STS" or "ERROR" arrived: the current step ends quickly.
     void statusAnswered();
 

@@ -6,6 +6,7 @@
 #include "seams/prompter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kQueueCode = 3;
@@ -46,6 +47,7 @@ void RequestQueue::startSingleRead(const QString& nodeKey, int budgetMs) {
 void RequestQueue::start(std::vector<Entry> entries, int budgetMs) {
     if (entries.empty())
         return;
+    cancel();
     m_entries = std::move(entries);
     m_entries.front().tries = 2;
     m_answered = false;
@@ -54,6 +56,18 @@ void RequestQueue::start(std::vector<Entry> entries, int budgetMs) {
     formEnable(false);
     m_bar.StartProgress(kQueueCode, budgetMs, int(m_entries.size()));
     m_bar.setText(QStringLiteral("Loading ") + m_entries.front().caption);
+}
+
+void RequestQueue::cancel() {
+    if (m_question != 0) {
+        m_prompter.dismiss(std::exchange(m_question, 0));
+        m_bar.PauseProgress(false);
+    }
+    if (!m_bar.isStarted() && !m_bar.Visible())
+        return;
+    m_bar.EndProgress(kQueueCode);
+    if (m_bar.Visible())
+        formEnable(true);
 }
 
 void RequestQueue::formEnable(bool enable) {
@@ -141,18 +155,20 @@ void RequestQueue::giveUp() {
 void RequestQueue::askToContinue() {
     // The clock stands still while the question is open, so no step runs behind it.
     m_bar.PauseProgress(true);
-    m_prompter.ask(Prompt::yesNo(QStringLiteral("info"), kContinueText, Prompt::Icon::Information),
-                   [this](Prompt::Button answer) {
-                       m_bar.PauseProgress(false);
-                       if (answer == Prompt::Button::Yes) {
-                           m_entries[std::size_t(m_index)].tries = 1;
-                           m_answered = false;
-                           sendCurrent();
-                           return;
-                       }
-                       formEnable(true);
-                       m_bar.EndProgress(kQueueCode);
-                   });
+    m_question =
+        m_prompter.ask(Prompt::yesNo(QStringLiteral("info"), kContinueText, Prompt::Icon::Information),
+                       [this](Prompt::Button answer) {
+                           m_question = 0;
+                           m_bar.PauseProgress(false);
+                           if (answer == Prompt::Button::Yes) {
+                               m_entries[std::size_t(m_index)].tries = 1;
+                               m_answered = false;
+                               sendCurrent();
+                               return;
+                           }
+                           formEnable(true);
+                           m_bar.EndProgress(kQueueCode);
+                       });
 }
 
 void RequestQueue::onEnd(int code) {

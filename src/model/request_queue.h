@@ -1,11 +1,12 @@
 #pragma once
 
+#include "seams/prompter.h"
+
 #include <QObject>
 #include <QString>
 #include <vector>
 
 class CSpooling;
-class Prompter;
 class QueueProgressClock;
 
 // The request queue: read requests ("R_" lines) sent one at a time, each
@@ -29,8 +30,12 @@ public:
 
     // One read of a tree node ("R_" + node key, captioned with its port).
     void startSingleRead(const QString& nodeKey, int budgetMs);
-    // Several reads; the first entry's tries start at 2.
+    // Several reads; the first entry's tries start at 2. A read still running,
+    // or its open question, is ended first without a word.
     void start(std::vector<Entry> entries, int budgetMs);
+    // Ends the read quietly (the link is gone): the window is enabled again,
+    // the loading bar's clock stops, no request or message follows.
+    void cancel();
 
     void RequestStep();
     bool isRunning() const;
@@ -64,4 +69,5 @@ private:
     std::vector<Entry> m_entries;
     int m_index = 0;
     bool m_answered = false;
+    Prompter::Ticket m_question = 0; // the open "continue?" question, 0 when none
 };

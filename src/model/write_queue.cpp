@@ -13,6 +13,8 @@ WriteQueue::WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& pro
     : QObject(parent), m_spool(spool), m_progress(progress), m_prompter(prompter) {
     connect(&m_progress, &StatusProgress::progressTime, this, [this](int tCode, int) { onStep(tCode); });
     connect(&m_progress, &StatusProgress::writeFailuresCleared, this, [this] { m_failures.clear(); });
+    // The write clock may also end the batch itself, when its ticks reach the count.
+    connect(&m_progress, &StatusProgress::writeEnded, this, [this] { m_running = false; });
 }
 
 void WriteQueue::acknowledge(bool isOK) {
@@ -35,8 +37,8 @@ void WriteQueue::begin(std::vector<Entry> entries, int budgetMs, const QString& 
     if (entries.empty())
         return;
     // A question still open from the batch this one replaces no longer counts.
+    cancel();
     ++m_batch;
-    m_questionOpen = false;
     m_entries = std::move(entries);
     m_running = true;
     m_writeOk = false;
@@ -47,19 +49,31 @@ void WriteQueue::begin(std::vector<Entry> entries, int budgetMs, const QString& 
     m_progress.setPanelText(panelPrefix + current().caption);
 }
 
+void WriteQueue::cancel() {
+    if (m_questionOpen) {
+        m_prompter.dismiss(m_question);
+        m_questionOpen = false;
+        m_progress.releaseTimer(kWriteMode);
+    }
+    if (!m_running)
+        return;
+    m_running = false;
+    m_progress.EndProgress(kWriteMode);
+}
+
 void WriteQueue::sendCurrent() {
     m_spool.SendCommand(current().command);
 }
 
 void WriteQueue::onStep(int tCode) {
-    if (tCode != kWriteMode || m_entries.empty())
+    if (tCode != kWriteMode || !m_running)
         return;
     m_progress.RestoreSpeed(kWriteMode);
     WriteStep();
 }
 
 void WriteQueue::WriteStep() {
-    if (m_questionOpen || m_index >= int(m_entries.size()))
+    if (!m_running || m_questionOpen || m_index >= int(m_entries.size()))
         return;
     if (!m_writeOk) {
         askAboutFailure();
@@ -81,7 +95,6 @@ void WriteQueue::WriteStep() {
 
 void WriteQueue::finishBatch() {
     m_running = false;
-    emit otherBarsResumed();
     m_progress.EndProgress(kWriteMode);
     if (m_failures.isEmpty()) {
         m_progress.setPanelText(QStringLiteral("Write data complete successful.."));
@@ -106,7 +119,7 @@ void WriteQueue::askAboutFailure() {
     // The write clock stands still while the question is open.
     m_questionOpen = true;
     m_progress.holdTimer(kWriteMode);
-    m_prompter.ask(prompt, [this, batch = m_batch](Prompt::Button answer) {
+    m_question = m_prompter.ask(prompt, [this, batch = m_batch](Prompt::Button answer) {
         if (batch != m_batch)
             return;
         m_questionOpen = false;
@@ -139,9 +152,8 @@ void WriteQueue::moveToNext() {
 }
 
 void WriteQueue::abandon() {
-    m_running = false;
     m_failures += current().caption;
-    emit otherBarsResumed();
+    m_running = false;
     m_progress.EndProgress(kWriteMode);
     m_progress.setPanelText(QStringLiteral("failed write to gateway"));
     m_prompter.ask(Prompt::info(QStringLiteral("Error"),

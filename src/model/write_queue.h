@@ -1,11 +1,12 @@
 #pragma once
 
+#include "seams/prompter.h"
+
 #include <QObject>
 #include <QString>
 #include <vector>
 
 class CSpooling;
-class Prompter;
 class StatusProgress;
 
 // The write queue: command lines ("C_" lines) sent one at a time, each
@@ -26,12 +27,16 @@ public:
     WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& prompter, QObject* parent = nullptr);
 
     // Starts a batch; an empty batch does nothing (the caller shows its own message).
+    // A batch still running, or its open question, is ended first without a word.
     void start(std::vector<Entry> entries, int budgetMs = kDefaultBudgetMs);
     // The command-file loader's batch: the status bar's progress runs with the
     // key "file" (g_FILE_LOAD) and timePerLineMs per line.
     void startFileLoad(std::vector<Entry> entries, int timePerLineMs);
     // True while a confirmed line is being analysed as if answered.
     bool isReplaying() const { return m_replaying; }
+    // Ends the batch quietly (the link is gone): no further line, question or message.
+    void cancel();
+    bool isRunning() const { return m_running; }
     void WriteStep();
     // The gateway's acknowledgement of the line in flight ("OK", "ERROR", or an
     // alarm carrying one). This queue is the only place acknowledgements go.
@@ -43,12 +48,6 @@ public:
     bool writeError() const { return m_writeError; }
     QString failures() const { return m_failures; }
     bool isQuestionOpen() const { return m_questionOpen; }
-    // A batch has started and has not ended yet (finished or abandoned).
-    bool isRunning() const { return m_running; }
-
-signals:
-    // The batch has ended: the CDR download bar and the monitor bar go on.
-    void otherBarsResumed();
 
 private:
     void onStep(int tCode);
@@ -67,10 +66,11 @@ private:
     int m_index = 0;
     bool m_writeOk = false;
     bool m_writeError = false;
-    bool m_questionOpen = false;
     bool m_running = false;
     bool m_replaying = false;
     // Counts batches, so the answer to a question of an earlier batch changes nothing.
     quint64 m_batch = 0;
+    bool m_questionOpen = false;
+    Prompter::Ticket m_question = 0;
     QString m_failures;
 };

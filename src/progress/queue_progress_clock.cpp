@@ -70,11 +70,14 @@ void QueueProgressClock::setPercent(int percent) {
 }
 
 void QueueProgressClock::PauseProgress(bool pause) {
-    m_paused = pause;
-    if (m_paused)
+    if (pause) {
+        ++m_pauseHolds;
         m_timer->stop();
-    else
-        run();
+        return;
+    }
+    if (m_pauseHolds > 0)
+        --m_pauseHolds;
+    run();
 }
 
 int QueueProgressClock::tickInterval() const {
@@ -100,7 +103,7 @@ void QueueProgressClock::setVisible(bool visible) {
 }
 
 void QueueProgressClock::run() {
-    if (m_started && !m_paused && !m_timer->isActive())
+    if (m_started && m_pauseHolds == 0 && !m_timer->isActive())
         m_timer->start();
 }
 

@@ -21,7 +21,9 @@ class TimerSource;
 // (ucCDRProg, mode 3) rounds halves to the even integer.
 //
 // PauseProgress holds the ticks while another operation shows its progress;
-// a clock started or re-timed while paused waits for the resume.
+// a clock started or re-timed while paused waits for the resume. Pauses nest:
+// the clock runs again only when every PauseProgress(true) has had its
+// PauseProgress(false).
 class QueueProgressClock : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +50,7 @@ public:
     int normalInterval() const { return m_normalInterval; }
     bool isRunning() const;
     bool isStarted() const { return m_started; }
-    bool isPaused() const { return m_paused; }
+    bool isPaused() const { return m_pauseHolds > 0; }
     int mode() const { return m_mode; }
     Variant variant() const { return m_variant; }
 
@@ -78,7 +80,7 @@ private:
     int m_writeStop = 0;
     int m_normalInterval = kFallbackTickMs;
     bool m_started = false;
-    bool m_paused = false;
+    int m_pauseHolds = 0;
     QString m_text;
     bool m_visible = true;
 };

@@ -3,6 +3,7 @@
 #include "seams/timer_source.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,7 @@ void StatusProgress::StartProgress(const QString& sKey, int pCount, int writeMod
     } else if (sKey == QLatin1String("write") || sKey == QLatin1String("file")) {
         setBar(0, pCount);
         g_FILE_LOAD = sKey == QLatin1String("file") ? 1 : 0;
+        m_writeActive = true;
         emit otherBarsPaused();
         g_PROG_MOD = qint16(writeMode);
         emit writeFailuresCleared();
@@ -111,6 +113,8 @@ void StatusProgress::EndProgress(int prog) {
     m_timers[prog]->stop();
     m_held[prog] = false;
     m_marks[prog] = kMarkStopped;
+    if (prog == kWriteTimer)
+        endWrite();
     m_timers[kTimerFour]->stop();
     stopAnimation();
     setBar(0, m_maximum);
@@ -287,4 +291,11 @@ void StatusProgress::stopAllTimers() {
     for (auto& timer : m_timers)
         timer->stop();
     m_held.fill(false);
+    endWrite();
+}
+
+void StatusProgress::endWrite() {
+    if (!std::exchange(m_writeActive, false))
+        return;
+    emit writeEnded();
 }

@@ -81,7 +81,11 @@ signals:
     void panelTextChanged(const QString& sPanel, const QString& sText);
     void barChanged(int value, int maximum);
     void stateChanged();
+    // A write (or file load) starts: the other bars hold their clocks until writeEnded.
     void otherBarsPaused();
+    // The write has ended, whichever way: its last step, its tick count, an
+    // abandon, a disconnect or another progress taking over. Once per otherBarsPaused.
+    void writeEnded();
     void writeFailuresCleared();
 
 private:
@@ -93,6 +97,7 @@ private:
     void onTick(int timer);
     void stepConnectOrReceive(int timer);
     void stepWrite();
+    void endWrite();
     void setPanel(Panel panel, const QString& text);
     void setBar(int value, int maximum);
     void showPercent();
@@ -116,4 +121,5 @@ private:
     qint16 m_frame = 0;
     bool m_connectedPicture = false;
     bool m_readyIcon = false;
+    bool m_writeActive = false;
 };

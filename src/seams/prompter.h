@@ -29,9 +29,14 @@ struct Prompt {
 
 // Every message box goes through a Prompter. The answer comes back through the
 // callback once the operator has chosen; logic never waits for it in a nested loop.
+// A question whose operation has ended (a new batch, a lost link) is dismissed
+// with its ticket: the box closes and its callback never runs.
 class Prompter {
 public:
     using Answer = std::function<void(Prompt::Button)>;
+    using Ticket = int;
     virtual ~Prompter() = default;
-    virtual void ask(const Prompt& prompt, Answer onAnswer = {}) = 0;
+    virtual Ticket ask(const Prompt& prompt, Answer onAnswer = {}) = 0;
+    // Closes the box of ticket without an answer; a ticket already answered or 0 is ignored.
+    virtual void dismiss(Ticket ticket) = 0;
 };

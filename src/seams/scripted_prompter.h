@@ -12,7 +12,8 @@
 class ScriptedPrompter final : public QObject, public Prompter {
     Q_OBJECT
 public:
-    void ask(const Prompt& prompt, Answer onAnswer = {}) override;
+    Ticket ask(const Prompt& prompt, Answer onAnswer = {}) override;
+    void dismiss(Ticket ticket) override;
 
     // Queue the answer for the next prompt that is asked.
     void script(Prompt::Button answer) { m_script.push_back(answer); }
@@ -23,15 +24,23 @@ public:
     const Prompt& last() const { return m_prompts.back(); }
     int openCount() const { return int(m_open.size()); }
     void clear() { m_prompts.clear(); }
+    // Prompts closed by their operation without an answer, in order.
+    const std::vector<Prompt>& dismissed() const { return m_dismissed; }
 
 signals:
     void asked(const Prompt& prompt);
 
 private:
     struct Open {
+        Ticket ticket;
+        Prompt prompt;
         Answer callback;
     };
+    void answerTicket(Ticket ticket, Prompt::Button button);
+
     std::vector<Prompt> m_prompts;
+    std::vector<Prompt> m_dismissed;
+    Ticket m_lastTicket = 0;
     std::deque<Prompt::Button> m_script;
     std::deque<Open> m_open;
 };

@@ -52,15 +52,20 @@ Prompt::Button closedAnswer(const Prompt& prompt) {
 
 } // namespace
 
-void MessageBoxPrompter::ask(const Prompt& prompt, Answer onAnswer) {
+Prompter::Ticket MessageBoxPrompter::ask(const Prompt& prompt, Answer onAnswer) {
     auto* box =
         new QMessageBox(toIcon(prompt.icon), prompt.title, prompt.text, QMessageBox::NoButton, m_parent);
+    // Texts may carry what the gateway or a file said: never interpret them as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    const Ticket ticket = ++m_lastTicket;
+    m_open[ticket] = box;
     box->setWindowModality(m_parent ? Qt::WindowModal : Qt::ApplicationModal);
     for (auto button : prompt.buttons)
         box->addButton(toStandard(button));
     box->setDefaultButton(toStandard(prompt.defaultButton));
-    QObject::connect(box, &QMessageBox::finished, box, [box, prompt, onAnswer](int) {
+    QObject::connect(box, &QMessageBox::finished, box, [this, ticket, box, prompt, onAnswer](int) {
+        m_open.erase(ticket);
         Prompt::Button answer = closedAnswer(prompt);
         if (QAbstractButton* clicked = box->clickedButton()) {
             const auto standard = box->standardButton(clicked);
@@ -72,4 +77,17 @@ void MessageBoxPrompter::ask(const Prompt& prompt, Answer onAnswer) {
             onAnswer(answer);
     });
     box->open();
+    return ticket;
+}
+
+void MessageBoxPrompter::dismiss(Ticket ticket) {
+    const auto it = m_open.find(ticket);
+    if (it == m_open.end())
+        return;
+    QPointer<QMessageBox> box = it->second;
+    m_open.erase(it);
+    if (box) {
+        box->disconnect(); // no answer for a dismissed question
+        box->close();
+    }
 }

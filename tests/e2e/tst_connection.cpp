@@ -59,6 +59,8 @@ class TestConnection : public QObject {
         ConnectionChoice choice;
         QStringList panelTexts;
         QStringList pagesOpened;
+        QString connectCaption = "Connect";
+        QList<bool> formEnables;
         int dialogsShown = 0;
 
         Fixture() {
@@ -77,6 +79,22 @@ class TestConnection : public QObject {
                              });
             QObject::connect(&console.connection(), &ConnectionControl::openPageRequested,
                              [this](const QString& key) { pagesOpened << key; });
+            QObject::connect(&console.connection(), &ConnectionControl::toolbarCaptionChanged,
+                             [this](const QString& key, const QString& caption) {
+                                 if (key == "connect")
+                                     connectCaption = caption;
+                             });
+            QObject::connect(&console.requests(), &RequestQueue::formEnableRequested,
+                             [this](bool enable) { formEnables << enable; });
+        }
+        // Disconnected, and every part of the window says so.
+        void checkDisconnected() {
+            QVERIFY(!connection().g_Connected);
+            QCOMPARE(connectCaption, QStringLiteral("Connect"));
+            QVERIFY(!console.objSpool().isConnected());
+            for (int timer = 0; timer < 4; ++timer)
+                QVERIFY(!console.progress().isTimerRunning(timer));
+            QVERIFY(!connection().isClockTicking());
         }
         ConnectionControl& connection() { return console.connection(); }
         QString panel() { return console.progress().panelText("connect"); }
@@ -249,6 +267,111 @@ private slots:
         QCOMPARE(f.pagesOpened, QStringList{"main"});
         QCOMPARE(f.panel(), QStringLiteral("Connected        "));
         QVERIFY(f.prompter.prompts().empty());
+    }
+
+    // A give-up leaves no socket behind: the system does not go on connecting
+    // while the question is open, nor after it.
+    void connectTimeOutLeavesNoDescriptorBehind() {
+        Fixture f;
+        BlackHole hole;
+        f.choice.g_port = QString::number(hole.port());
+        const int before = testsupport::openDescriptorCount();
+        f.connect();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10500, 100));
+        QCOMPARE(testsupport::openDescriptorCount(), before);
+        f.prompter.answer(Prompt::Button::Cancel);
+        settle();
+        QCOMPARE(testsupport::openDescriptorCount(), before);
+    }
+
+    // A failure of the same attempt while its question is open is folded into
+    // that question; each answer leads to one consistent state.
+    void aFailureWhileTheTimeOutQuestionIsOpenIsFoldedIntoIt_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("can't connect, then retry") << true << int(CSpooling::NetError);
+        QTest::newRow("can't connect, then cancel") << false << int(CSpooling::NetError);
+        QTest::newRow("closed, then retry") << true << int(CSpooling::NetClosedByPeer);
+        QTest::newRow("closed, then cancel") << false << int(CSpooling::NetClosedByPeer);
+    }
+    void aFailureWhileTheTimeOutQuestionIsOpenIsFoldedIntoIt() {
+        QFETCH(bool, retry);
+        QFETCH(int, failure);
+        Fixture f;
+        {
+            BlackHole hole;
+            f.choice.g_port = QString::number(hole.port());
+            f.connect();
+            QVERIFY(advanceUntil(
+                f.time, [&] { return f.prompter.openCount() == 1; }, 10500, 100));
+            emit f.console.objSpool().onSplAction(failure);
+            settle();
+            QCOMPARE(f.prompter.openCount(), 1);
+            QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        }
+        // The gateway is reachable again when the operator answers.
+        f.choice.g_port = QString::number(f.sim.port());
+        f.console.objSpool().InitNET("127.0.0.1", f.choice.g_port);
+        f.prompter.answer(retry ? Prompt::Button::Retry : Prompt::Button::Cancel);
+        settle();
+        QCOMPARE(f.dialogsShown, 1);
+        if (retry) {
+            QVERIFY(f.connectedAndRead());
+            QVERIFY(f.connection().g_Connected);
+            QCOMPARE(f.connectCaption, QStringLiteral("Disconnect"));
+            QVERIFY(f.received("R_ESN") >= 1);
+            QCOMPARE(f.panel(), QStringLiteral("Connected        "));
+        } else {
+            QCOMPARE(f.panel(), QStringLiteral("Connection failed"));
+            f.checkDisconnected();
+            advance(f.time, 12000);
+            QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+            QCOMPARE(f.received("R_ESN"), 0);
+        }
+    }
+
+    // A disconnect ends a running read or write quietly: the window comes back,
+    // the clocks stop, nothing more is sent and no box follows.
+    void aDisconnectEndsTheRunningReadOrWrite_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("byPeer");
+        QTest::newRow("read, operator disconnects") << false << false;
+        QTest::newRow("read, gateway closes") << false << true;
+        QTest::newRow("write, operator disconnects") << true << false;
+        QTest::newRow("write, gateway closes") << true << true;
+    }
+    void aDisconnectEndsTheRunningReadOrWrite() {
+        QFETCH(bool, write);
+        QFETCH(bool, byPeer);
+        Fixture f;
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD", "C_MOD"}; });
+        if (write)
+            f.console.writes().start({{"C_MOD11,1", "Port 1"}, {"C_MOD12,1", "Port 2"}});
+        else
+            f.console.requests().start({{"R_MOD11", "Port 1"}, {"R_MOD12", "Port 2"}}, 1000);
+        advance(f.time, 500);
+        QVERIFY(write ? f.console.writes().isRunning() : f.console.loadingBar().isRunning());
+
+        if (byPeer)
+            f.sim.closeClient();
+        else
+            f.connection().ConnectToggle("disconnect", true);
+        QVERIFY(testsupport::waitUntil([&] { return !f.connection().g_Connected; }));
+        settle();
+        f.sim.clearReceivedLines();
+        advance(f.time, 15000);
+        f.checkDisconnected();
+        QVERIFY(!f.console.writes().isRunning());
+        QVERIFY(!f.console.loadingBar().isRunning());
+        QVERIFY(!f.console.loadingBar().Visible());
+        QVERIFY(!f.console.cdrBar().isPaused());
+        if (!write)
+            QCOMPARE(f.formEnables, (QList<bool>{false, true}));
+        QVERIFY(f.prompter.prompts().empty());
+        QVERIFY(f.sim.receivedLines().isEmpty());
     }
 
     void peerClosingTheConnectionDisconnects() {

@@ -363,10 +363,7 @@ void TestDispatcherFuzz::hostileBytesThroughTheTcpReceivePath() {
 
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket client;
-    qint64 delivered = 0;
-    connect(&client, &QTcpSocket::readyRead, this, [&] { delivered += client.bytesAvailable(); });
-    spool.InitNET(client, QStringLiteral("127.0.0.1"), QString::number(server.serverPort()));
+    spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(server.serverPort()));
     spool.FillBuffer();
     QVERIFY(waitUntil([&] { return server.hasPendingConnections() && spool.isConnected(); }));
     QTcpSocket* peer = server.nextPendingConnection();
@@ -393,8 +390,9 @@ void TestDispatcherFuzz::hostileBytesThroughTheTcpReceivePath() {
         peer->write(stream.sliced(at, size));
         peer->flush();
         at += size;
-        QVERIFY(waitUntil([&] { return delivered >= at; }, 10000));
+        QVERIFY(waitUntil([&] { return spool.receivedBytes() >= at; }, 10000));
     }
+    QVERIFY(waitUntil([&] { return spool.backlogBytes() == 0; }));
 
     QCOMPARE(seen.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using testsupport::openDescriptorCount;
 using testsupport::settle;
 using testsupport::waitUntil;
 
@@ -26,18 +27,13 @@ struct TcpRig {
     QStringList journal;
     QStringList lines;
     QList<int> actions;
-    qint64 delivered = 0; // bytes that reached the link's socket
-    QByteArray fromLink;  // bytes the server received
+    QByteArray fromLink; // bytes the server received
     SimulatedTimeSource time;
     CSpooling spool{time};
     QTcpServer server;
-    QTcpSocket client;
     QPointer<QTcpSocket> peer;
 
     TcpRig() {
-        // Connected before the link observes the socket, so it sees each
-        // arrival before the link drains it.
-        QObject::connect(&client, &QTcpSocket::readyRead, [this] { delivered += client.bytesAvailable(); });
         QObject::connect(&spool, &CSpooling::onSplAction, [this](int code) {
             actions << code;
             if (code != CSpooling::NetSendComplete)
@@ -52,7 +48,7 @@ struct TcpRig {
     bool listen() { return server.listen(QHostAddress::LocalHost, 0); }
     QString port() const { return QString::number(server.serverPort()); }
 
-    void initNet() { spool.InitNET(client, QStringLiteral("127.0.0.1"), port()); }
+    void initNet() { spool.InitNET(QStringLiteral("127.0.0.1"), port()); }
 
     bool connectLink() {
         initNet();
@@ -69,10 +65,10 @@ struct TcpRig {
     bool push(const QByteArray& chunk) {
         if (chunk.isEmpty())
             return true;
-        const qint64 target = delivered + chunk.size();
+        const qint64 target = spool.receivedBytes() + chunk.size();
         peer->write(chunk);
         peer->flush();
-        return waitUntil([&] { return delivered >= target; }, 10000);
+        return waitUntil([&] { return spool.receivedBytes() >= target; }, 10000);
     }
 
     bool linkSent(const QByteArray& expected) {
@@ -122,7 +118,11 @@ private slots:
     void failedConnectionRaisesCode3();
     void sendCommandSendsOnlyOnALiveLinkButAlwaysEchoes_data();
     void sendCommandSendsOnlyOnALiveLinkButAlwaysEchoes();
-    void disconnectClosesTheSocketAndKeepsThePartialLineUntilTheNextInit();
+    void closingTheLinkDropsItsUnfinishedLine_data();
+    void closingTheLinkDropsItsUnfinishedLine();
+    void givingUpAConnectionLeavesNoDescriptorBehind_data();
+    void givingUpAConnectionLeavesNoDescriptorBehind();
+    void aFloodIsAnalysedInSlicesInOrder();
     void disconnectWhileConnectingAbandonsTheConnection();
     void initNetTakesTheLeadingNumberOfThePortText_data();
     void initNetTakesTheLeadingNumberOfThePortText();
@@ -171,11 +171,9 @@ void TestLinkTransport::tcpStreamCutAtEveryPositionGivesTheSameLines() {
 
     TcpRig rig;
     QVERIFY(rig.listen());
-    QVERIFY(rig.connectLink());
 
     for (qsizetype cut = 0; cut < stream.size(); ++cut) {
-        rig.initNet(); // same socket, still connected: only the receive buffer starts afresh
-        QVERIFY(rig.spool.isConnected());
+        QVERIFY(rig.connectLink()); // a fresh connection starts with an empty receive buffer
         rig.lines.clear();
         QVERIFY(rig.push(stream.first(cut)));
         QVERIFY(rig.push(stream.sliced(cut)));
@@ -224,7 +222,7 @@ void TestLinkTransport::peerClosingRaisesCode2AfterTheLastLineAndTheLinkCanRecon
     QVERIFY(waitUntil([&] { return rig.actions.contains(2); }));
     QCOMPARE(rig.journal, (QStringList{"line:A_ESN0123", "action:2"}));
     QVERIFY(!rig.spool.isConnected());
-    QCOMPARE(rig.client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!rig.spool.netSocket());
 
     // The connection control retries with the same Init.
     rig.spool.FillBuffer();
@@ -246,13 +244,13 @@ void TestLinkTransport::failedConnectionRaisesCode3() {
     QFETCH(QString, portText);
 
     TcpRig rig;
-    rig.spool.InitNET(rig.client, host, portText);
+    rig.spool.InitNET(host, portText);
     rig.spool.FillBuffer();
     QVERIFY(waitUntil([&] { return !rig.actions.isEmpty(); }));
     settle();
     QCOMPARE(rig.actions, QList<int>{3});
     QVERIFY(!rig.spool.isConnected());
-    QCOMPARE(rig.client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!rig.spool.netSocket());
 }
 
 void TestLinkTransport::sendCommandSendsOnlyOnALiveLinkButAlwaysEchoes_data() {
@@ -319,7 +317,14 @@ void TestLinkTransport::sendCommandSendsOnlyOnALiveLinkButAlwaysEchoes() {
     QVERIFY(rig.linkSent(sent + "R_PPR\r"));
 }
 
-void TestLinkTransport::disconnectClosesTheSocketAndKeepsThePartialLineUntilTheNextInit() {
+void TestLinkTransport::closingTheLinkDropsItsUnfinishedLine_data() {
+    QTest::addColumn<bool>("peerCloses");
+    QTest::newRow("closed by the console") << false;
+    QTest::newRow("closed by the peer") << true;
+}
+
+void TestLinkTransport::closingTheLinkDropsItsUnfinishedLine() {
+    QFETCH(bool, peerCloses);
     TcpRig rig;
     QVERIFY(rig.listen());
     QVERIFY(rig.connectLink());
@@ -327,18 +332,74 @@ void TestLinkTransport::disconnectClosesTheSocketAndKeepsThePartialLineUntilTheN
     QCOMPARE(rig.spool.pendingBytes(), QByteArray("A_SIM1"));
     rig.journal.clear();
 
-    rig.spool.Disconnect();
+    if (peerCloses) {
+        rig.peer->disconnectFromHost();
+        QVERIFY(waitUntil([&] { return rig.actions.contains(CSpooling::NetClosedByPeer); }));
+    } else {
+        rig.spool.Disconnect();
+        QVERIFY(waitUntil([&] { return rig.peer->state() == QAbstractSocket::UnconnectedState; }));
+        settle();
+        QCOMPARE(rig.journal, QStringList{}); // closing it ourselves is neither code 2 nor code 3
+    }
     QVERIFY(!rig.spool.isConnected());
-    QVERIFY(waitUntil([&] { return rig.peer->state() == QAbstractSocket::UnconnectedState; }));
-    settle();
-    QCOMPARE(rig.journal, QStringList{}); // closing it ourselves is neither code 2 nor code 3
-    QCOMPARE(rig.spool.pendingBytes(), QByteArray("A_SIM1"));
-
-    rig.spool.Disconnect(); // a closed socket is left alone
-    QVERIFY(!rig.spool.isConnected());
-
-    rig.initNet();
     QVERIFY(rig.spool.pendingBytes().isEmpty());
+    rig.spool.Disconnect(); // a closed link is left alone
+
+    // The next connection's first line stands on its own.
+    rig.journal.clear();
+    QVERIFY(rig.connectLink());
+    QVERIFY(rig.push("11,2\r"));
+    QVERIFY(waitUntil([&] { return !rig.lines.isEmpty() && rig.lines.last() == QLatin1String("11,2"); }));
+}
+
+void TestLinkTransport::givingUpAConnectionLeavesNoDescriptorBehind_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("refused") << true;
+    QTest::newRow("abandoned while connecting") << false;
+}
+
+void TestLinkTransport::givingUpAConnectionLeavesNoDescriptorBehind() {
+    QFETCH(bool, refused);
+    TcpRig rig;
+    QVERIFY(rig.listen());
+    const QString port = refused ? QString::number(closedPort()) : rig.port();
+    const int before = openDescriptorCount();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        rig.spool.InitNET(QStringLiteral("127.0.0.1"), port);
+        rig.spool.FillBuffer();
+        if (refused)
+            QVERIFY(waitUntil([&] { return rig.actions.count(CSpooling::NetError) == attempt + 1; }));
+        else
+            rig.spool.Disconnect();
+    }
+    QCOMPARE(openDescriptorCount(), before);
+}
+
+void TestLinkTransport::aFloodIsAnalysedInSlicesInOrder() {
+    TcpRig rig;
+    QVERIFY(rig.listen());
+    QVERIFY(rig.connectLink());
+    const int count = CSpooling::kSliceLines * 3 + 17;
+    QByteArray flood;
+    for (int i = 0; i < count; ++i)
+        flood += "A_X" + QByteArray::number(i) + "\r";
+    rig.lines.clear();
+    // A probe posted when the first line is analysed runs at the next turn of
+    // the event loop: by then only a slice may have been analysed.
+    int analysedBeforeNextTurn = -1;
+    rig.spool.dispatcher().addObserver(ReplyDispatcher::Stage::ReadAnswer, [&](const QString&) {
+        if (rig.lines.size() == 1)
+            QMetaObject::invokeMethod(
+                &rig.spool, [&] { analysedBeforeNextTurn = int(rig.lines.size()); }, Qt::QueuedConnection);
+    });
+    rig.peer->write(flood);
+    rig.peer->flush();
+    QVERIFY(waitUntil([&] { return rig.lines.size() == count; }, 10000));
+    QVERIFY(analysedBeforeNextTurn > 0);
+    QVERIFY(analysedBeforeNextTurn <= CSpooling::kSliceLines);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(rig.lines.at(i), QStringLiteral("A_X%1").arg(i));
+    QCOMPARE(rig.spool.backlogBytes(), qsizetype(0));
 }
 
 void TestLinkTransport::disconnectWhileConnectingAbandonsTheConnection() {
@@ -346,10 +407,11 @@ void TestLinkTransport::disconnectWhileConnectingAbandonsTheConnection() {
     QVERIFY(rig.listen());
     rig.initNet();
     rig.spool.FillBuffer();
-    QCOMPARE(rig.client.state(), QAbstractSocket::ConnectingState);
+    QVERIFY(rig.spool.netSocket());
+    QCOMPARE(rig.spool.netSocket()->state(), QAbstractSocket::ConnectingState);
 
     rig.spool.Disconnect();
-    QCOMPARE(rig.client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!rig.spool.netSocket());
     settle();
     QVERIFY(!rig.spool.isConnected());
     QVERIFY(!rig.actions.contains(CSpooling::NetConnected));
@@ -373,15 +435,14 @@ void TestLinkTransport::initNetTakesTheLeadingNumberOfThePortText() {
 
     SimulatedTimeSource time;
     CSpooling spool(time);
-    QTcpSocket socket;
-    spool.InitNET(socket, QStringLiteral("10.0.0.7"), portText);
+    spool.InitNET(QStringLiteral("10.0.0.7"), portText);
     QCOMPARE(spool.hostPort(), port);
     QCOMPARE(spool.hostAddress(), QStringLiteral("10.0.0.7"));
     QCOMPARE(spool.ConnectMode(), QStringLiteral("NET"));
     QVERIFY(!spool.isConnected());
-    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState); // nothing is opened here
+    QVERIFY(!spool.netSocket()); // nothing is opened here
 
-    spool.InitNET(socket);
+    spool.InitNET();
     QCOMPARE(spool.hostPort(), 4001);
 }
 

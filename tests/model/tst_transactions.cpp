@@ -65,6 +65,89 @@ private slots:
         QVERIFY(f.prompter.prompts().empty());
     }
 
+    // Every way a write ends lets the CDR and monitor bars run again.
+    void theOtherBarsResumeHoweverAWriteEnds_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("its ticks reach the count") << "ticks";
+        QTest::newRow("another progress takes over") << "connecting";
+        QTest::newRow("the write queue is cancelled") << "cancel";
+        QTest::newRow("the queue's last line is confirmed") << "confirmed";
+    }
+    void theOtherBarsResumeHoweverAWriteEnds() {
+        QFETCH(QString, ending);
+        Fixture f;
+        QVERIFY(f.connected());
+        QueueProgressClock& cdr = f.console.cdrBar();
+        cdr.StartProgress(3, 60000, 50);
+        if (ending == "ticks") {
+            f.console.progress().StartProgress("write", 2, 3, 100);
+        } else {
+            f.setFaults([&](auto& faults) {
+                if (ending != "confirmed")
+                    faults.noAnswerTo = {"C_MOD"};
+            });
+            f.console.writes().start({{"C_MOD11,1", "Port 1"}}, 100000);
+        }
+        QVERIFY(cdr.isPaused());
+        QVERIFY(!cdr.isRunning());
+        if (ending == "connecting")
+            f.console.progress().StartProgress("connecting");
+        else if (ending == "cancel")
+            f.console.writes().cancel();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !cdr.isPaused(); }, 2000));
+        QVERIFY(cdr.isRunning());
+        QVERIFY(!f.console.writes().isRunning());
+        QVERIFY(f.prompter.prompts().empty());
+    }
+
+    // A new batch while the previous one asks Abort/Retry/Ignore: the old
+    // question closes unanswered and the new batch runs on its own entries.
+    void aNewBatchDismissesTheOpenQuestionOfTheOldOne() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.errorAll = true; });
+        f.console.writes().start({{"C_MOD11,1", "Port 1"}, {"C_MOD12,1", "Port 2"}, {"C_MOD11,2", "Port 1"}});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 5000));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Port 1"));
+
+        f.setFaults([](auto& faults) { faults.errorAll = false; });
+        f.console.writes().start({{"C_SIM111,5", "Port 1 Sim 1"}});
+        QCOMPARE(f.prompter.openCount(), 0);
+        QCOMPARE(f.prompter.dismissed().size(), std::size_t(1));
+        f.prompter.answer(Prompt::Button::Retry); // nothing is open: no effect
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.writes().isRunning(); }, 5000));
+        QCOMPARE(f.console.progress().panelText("connect"),
+                 QStringLiteral("Write data complete successful.."));
+        QCOMPARE(f.received("C_SIM111,5"), 1);
+        QCOMPARE(f.received("C_MOD12,1"), 0);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+    }
+
+    void aNewReadDismissesTheOpenQuestionOfTheOldOne() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        f.console.requests().start({{"R_MOD11", "Port 1"}, {"R_MOD12", "Port 2"}}, 300);
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.prompter.openCount() == 1; }, 10000));
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("Can't get data from the gateway,Press Yes button to continue!."));
+
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {}; });
+        QSignalSpy shown(&f.console.requests(), &RequestQueue::showSimRequested);
+        f.console.requests().startSingleRead("SIM111", RequestQueue::kRefreshBudgetMs);
+        QCOMPARE(f.prompter.openCount(), 0);
+        QCOMPARE(f.prompter.dismissed().size(), std::size_t(1));
+        QVERIFY(!f.console.loadingBar().isPaused());
+        QVERIFY(advanceUntil(
+            f.time, [&] { return shown.size() == 1; }, 5000));
+        QVERIFY(!f.readRunning());
+        QCOMPARE(f.formEnables.last(), true);
+    }
+
     // The case the retries exist for: the gateway misses the first request only.
     void readUnansweredOnceIsAnsweredOnItsRetry() {
         Fixture f;

@@ -297,6 +297,26 @@ private slots:
         QVERIFY(!clock.isRunning());
     }
 
+    // Two operations hold the clock: it runs again only when both have let go.
+    void overlappingPausesNest() {
+        SimulatedTimeSource time;
+        QueueProgressClock clock(time, Variant::CdrBar);
+        clock.StartProgress(3, 1000, 2);
+        clock.PauseProgress(true);
+        clock.PauseProgress(true);
+        clock.PauseProgress(false);
+        QVERIFY(clock.isPaused());
+        QVERIFY(!clock.isRunning());
+        time.advance(1000);
+        QCOMPARE(clock.g_PROG_PERCENT(), 0);
+        clock.PauseProgress(false);
+        QVERIFY(!clock.isPaused());
+        QVERIFY(clock.isRunning());
+        clock.PauseProgress(false); // a resume too many is no hold to undo
+        clock.PauseProgress(true);
+        QVERIFY(!clock.isRunning());
+    }
+
     void aClockStartedWhilePausedWaitsForTheResume() {
         SimulatedTimeSource time;
         QueueProgressClock clock(time, Variant::MonitorBar);

@@ -36,7 +36,7 @@ struct ConsoleRig {
 
     // Opens the console's link straight to the simulator, without the connection sequence.
     bool openLink() {
-        console.objSpool().InitNET(console.wskNET(), "127.0.0.1", QString::number(sim.port()));
+        console.objSpool().InitNET("127.0.0.1", QString::number(sim.port()));
         console.objSpool().FillBuffer();
         return waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });
     }

@@ -3,6 +3,7 @@
 #include "seams/simulated_time.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <fcntl.h>
@@ -19,6 +20,11 @@ void settle(int rounds) {
         QThread::usleep(200);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+int openDescriptorCount() {
+    settle(2); // objects whose deletion was posted close their descriptors first
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 bool waitUntil(const std::function<bool()>& condition, int realMs) {

@@ -23,6 +23,9 @@ void advance(SimulatedTimeSource& time, qint64 ms, qint64 sliceMs = 10);
 bool advanceUntil(SimulatedTimeSource& time, const std::function<bool()>& condition, qint64 limitMs,
                   qint64 sliceMs = 10);
 
+// The number of file descriptors this process holds open.
+int openDescriptorCount();
+
 // A pseudo-terminal pair: the master side as a file descriptor, the slave's path.
 struct PtyPair {
     int masterFd = -1;
