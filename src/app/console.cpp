@@ -82,8 +82,7 @@ void Console::connectMonitor() {
         busy->second = false;
         update();
     };
-    connect(&m_progress, &StatusProgress::progressTimeEnd, this, writeEnded);
-    connect(&m_writes, &WriteQueue::otherBarsResumed, this, writeEnded);
+    connect(&m_progress, &StatusProgress::writeEnded, this, writeEnded);
     connect(&m_clock, &GatewayClock::displayChanged, this, [this] {
         const GatewayClock::Display& shown = m_clock.display();
         m_monitor->setClock(shown.hour, shown.minute, shown.second, m_clock.monitorDate());

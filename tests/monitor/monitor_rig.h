@@ -30,7 +30,7 @@ struct Fixture {
         if (!connect)
             return;
         sim.listen();
-        console.objSpool().InitNET(console.wskNET(), "127.0.0.1", QString::number(sim.port()));
+        console.objSpool().InitNET("127.0.0.1", QString::number(sim.port()));
         console.objSpool().FillBuffer();
     }
     GatewayMonitor& monitor() { return console.monitor(); }
