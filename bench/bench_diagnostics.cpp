@@ -63,10 +63,8 @@ void benchLog(int lines) {
     RealTimerSource timers;
     GatewaySim sim(timers);
     sim.listen();
-    QTcpSocket socket;
-    socket.setReadBufferSize(Diagnostics::kLinkReadChunk); // as the console's link
     CSpooling spool(timers);
-    spool.InitNET(socket, QStringLiteral("127.0.0.1"), QString::number(sim.port()));
+    spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(sim.port()));
     spool.FillBuffer();
     spin([&] { return spool.isConnected() && sim.hasClient(); });
 

@@ -5,7 +5,6 @@
 #include "settings/settings_file.h"
 
 #include <QSerialPort>
-#include <QTcpSocket>
 
 Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     : QObject(parent), m_paths(parts.paths), m_spool(parts.spool), m_log(parts.timers),
@@ -17,17 +16,15 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     spool.dispatcher().setForwardingPeer(&m_forwarder);
     m_loader.registerWith(spool.dispatcher());
 
+    // The TCP socket is the link's own and bounds its reads itself.
     QSerialPort* serial = &parts.serial;
-    QTcpSocket* socket = &parts.socket;
-    socket->setReadBufferSize(kLinkReadChunk);
     serial->setReadBufferSize(kLinkReadChunk);
     m_forwarder.setSender([&spool](const QString& line) { spool.SendCommand(line, true); });
-    m_forwarder.setGatewayBacklog([&spool, serial, socket]() -> qint64 {
-        if (spool.ConnectMode() == QLatin1String("COM"))
-            return serial->isOpen() ? serial->bytesToWrite() : 0;
-        return socket->bytesToWrite();
+    m_forwarder.setGatewayBacklog([&spool]() -> qint64 { return spool.pendingSendBytes(); });
+    connect(&spool, &CSpooling::onSplAction, &m_forwarder, [this](int code) {
+        if (code == CSpooling::NetSendComplete)
+            m_forwarder.resumeReading();
     });
-    connect(socket, &QTcpSocket::bytesWritten, &m_forwarder, &NetForwarder::resumeReading);
     connect(serial, &QSerialPort::bytesWritten, &m_forwarder, &NetForwarder::resumeReading);
     const QString address = SettingsFile(m_paths.settingsFile())
                                 .get(QLatin1String(kForwardSection), QLatin1String(kListenAddressKey));

@@ -12,7 +12,6 @@
 class CSpooling;
 class Prompter;
 class QSerialPort;
-class QTcpSocket;
 class StatusProgress;
 class TimerSource;
 class WriteQueue;
@@ -29,7 +28,6 @@ public:
         Prompter& prompter;
         CSpooling& spool;
         QSerialPort& serial;
-        QTcpSocket& socket;
         StatusProgress& progress;
         WriteQueue& writes;
     };

@@ -228,6 +228,14 @@ bool CSpooling::isConnected() const {
     return false;
 }
 
+qint64 CSpooling::pendingSendBytes() const {
+    if (m_connectMode == QLatin1String("NET"))
+        return m_socket ? m_socket->bytesToWrite() : 0;
+    if (m_connectMode == QLatin1String("COM"))
+        return m_serial && m_serial->isOpen() ? m_serial->bytesToWrite() : 0;
+    return 0;
+}
+
 void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
     if (!strCmd.isEmpty() && !m_sendingSuppressed) {
         if (m_recorder)

@@ -84,6 +84,8 @@ public:
     QTcpSocket* netSocket() const { return m_socket; }
     // Bytes received since the link object was made, analysed or not.
     qint64 receivedBytes() const { return m_receivedBytes; }
+    // Bytes sent but not yet taken by the transport.
+    qint64 pendingSendBytes() const;
     // Received bytes still waiting for their turn to be analysed.
     qsizetype backlogBytes() const { return m_backlog.size() - m_backlogPos; }
 

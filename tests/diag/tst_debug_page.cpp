@@ -41,7 +41,7 @@ struct PageRig {
     }
     bool connect() {
         sim.listen();
-        console.objSpool().InitNET(console.wskNET(), QStringLiteral("127.0.0.1"),
+        console.objSpool().InitNET(QStringLiteral("127.0.0.1"),
                                    QString::number(sim.port()));
         console.objSpool().FillBuffer();
         return waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });

@@ -19,9 +19,8 @@ private slots:
         SimulatedTimeSource time;
         GatewaySim sim{time};
         QVERIFY(sim.listen());
-        QTcpSocket socket;
         CSpooling spool{time};
-        spool.InitNET(socket, QStringLiteral("127.0.0.1"), QString::number(sim.port()));
+        spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(sim.port()));
         spool.FillBuffer();
         QVERIFY(waitUntil([&] { return spool.isConnected(); }));
         QTemporaryDir dir;
@@ -59,9 +58,8 @@ private slots:
         SimulatedTimeSource time;
         GatewaySim sim{time};
         QVERIFY(sim.listen());
-        QTcpSocket socket;
         CSpooling spool{time};
-        spool.InitNET(socket, QStringLiteral("127.0.0.1"), QString::number(sim.port()));
+        spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(sim.port()));
         spool.FillBuffer();
         QVERIFY(waitUntil([&] { return spool.isConnected() && sim.hasClient(); }));
         // A handler that answers every analysed line, as some of the console's do.
