@@ -209,15 +209,17 @@ double relayThroughConsole(const QByteArray& bytes, int lines) {
     RealTimerSource timers;
     ScriptedPrompter prompter;
     CountingSink sink;
-    QTcpSocket gateway;
     CSpooling spool(timers);
-    spool.InitNET(gateway, QStringLiteral("127.0.0.1"), QString::number(sink.port()));
+    spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(sink.port()));
     spool.FillBuffer();
     spin([&] { return spool.isConnected(); });
     NetForwarder forwarder(timers, prompter);
     forwarder.setSender([&](const QString& line) { spool.SendCommand(line, true); });
-    forwarder.setGatewayBacklog([&] { return gateway.bytesToWrite(); });
-    QObject::connect(&gateway, &QTcpSocket::bytesWritten, &forwarder, &NetForwarder::resumeReading);
+    forwarder.setGatewayBacklog([&] { return spool.pendingSendBytes(); });
+    QObject::connect(&spool, &CSpooling::onSplAction, &forwarder, [&](int code) {
+        if (code == CSpooling::NetSendComplete)
+            forwarder.resumeReading();
+    });
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     const quint16 port = probe.serverPort();

@@ -23,7 +23,7 @@ struct Fixture {
 
     Fixture() {
         sim.listen();
-        console.objSpool().InitNET(console.wskNET(), "127.0.0.1", QString::number(sim.port()));
+        console.objSpool().InitNET("127.0.0.1", QString::number(sim.port()));
         console.objSpool().FillBuffer();
     }
     bool connected() {

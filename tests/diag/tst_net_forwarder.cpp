@@ -19,18 +19,17 @@ struct Relay {
     SimulatedTimeSource time;
     ScriptedPrompter prompter;
     GatewaySim sim{time};
-    QTcpSocket gatewaySocket;
     CSpooling spool{time};
     NetForwarder forwarder{time, prompter};
     qint64 fakeBacklog = -1; // >= 0 replaces the gateway socket's figure
 
     Relay() {
         sim.listen();
-        spool.InitNET(gatewaySocket, QStringLiteral("127.0.0.1"), QString::number(sim.port()));
+        spool.InitNET(QStringLiteral("127.0.0.1"), QString::number(sim.port()));
         spool.FillBuffer();
         forwarder.setSender([this](const QString& line) { spool.SendCommand(line, true); });
         forwarder.setGatewayBacklog(
-            [this] { return fakeBacklog >= 0 ? fakeBacklog : gatewaySocket.bytesToWrite(); });
+            [this] { return fakeBacklog >= 0 ? fakeBacklog : spool.pendingSendBytes(); });
         spool.dispatcher().setForwardingPeer(&forwarder);
     }
     bool up() {
