@@ -208,7 +208,6 @@ double download(const QString& dir, int records, const QString& storePath) {
     GatewaySim sim(timers);
     sim.listen();
     sim.cdr().addSampleCalls(records);
-    QTcpSocket socket;
     CSpooling spool(timers);
     QueueProgressClock bar(timers, QueueProgressClock::Variant::CdrBar);
     CdrStore store(dir + "/CDR.mdb");
@@ -216,7 +215,7 @@ double download(const QString& dir, int records, const QString& storePath) {
     store.setPath(storePath);
     CdrDownload dl({spool, bar, timers, prompter, store});
     dl.registerCodes(spool.dispatcher());
-    spool.InitNET(socket, "127.0.0.1", QString::number(sim.port()));
+    spool.InitNET("127.0.0.1", QString::number(sim.port()));
     spool.FillBuffer();
     while (!spool.isConnected())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);

@@ -22,7 +22,6 @@ struct CdrRig {
     SimulatedTimeSource time;
     ScriptedPrompter prompter;
     GatewaySim sim{time};
-    QTcpSocket socket;
     CSpooling spool{time};
     QueueProgressClock bar{time, QueueProgressClock::Variant::CdrBar};
     CdrStore store{dir.filePath("data/CDR.mdb")};
@@ -47,7 +46,7 @@ struct CdrRig {
     }
 
     bool connect() {
-        spool.InitNET(socket, "127.0.0.1", QString::number(sim.port()));
+        spool.InitNET("127.0.0.1", QString::number(sim.port()));
         spool.FillBuffer();
         return testsupport::advanceUntil(
             time, [this] { return spool.isConnected() && sim.hasClient(); }, 5000);
