@@ -3,17 +3,52 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+namespace {
+
+// Copies a regular file in slices (its size does not matter here) through QSaveFile, so a copy cut short
+// leaves nothing behind.
+bool copyFile(const QString& from, const QString& to) {
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 kSlice = 64 * 1024;
+    while (!in.atEnd()) {
+        const QByteArray slice = in.read(kSlice);
+        if (in.error() != QFileDevice::NoError || out.write(slice) != slice.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+} // namespace
 
 AppPaths::AppPaths(QString programDir) : m_programDir(QDir::cleanPath(std::move(programDir))) {}
 
 AppPaths AppPaths::forInstalledProgram() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir).isWritable())
-        return AppPaths(exeDir);
-    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return choose(QCoreApplication::applicationDirPath(),
+                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+AppPaths AppPaths::choose(const QString& programDir, const QString& userDir) {
+    if (QFileInfo(programDir).isWritable())
+        return AppPaths(programDir);
     QDir().mkpath(userDir);
-    return AppPaths(userDir);
+    AppPaths paths(userDir);
+    const AppPaths program(programDir);
+    const std::pair<QString, QString> files[] = {{program.settingsFile(), paths.settingsFile()},
+                                                 {program.historyFile(), paths.historyFile()}};
+    for (const auto& [from, to] : files) {
+        const QFileInfo target(to);
+        if (QFileInfo(from).isFile() && !target.exists() && !target.isSymLink())
+            copyFile(from, to);
+    }
+    return paths;
 }
 
 QString AppPaths::dataDir() const {

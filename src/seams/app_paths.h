@@ -9,6 +9,10 @@ public:
     explicit AppPaths(QString programDir);
     // The executable's folder, or the per-user data folder when that is not writable.
     static AppPaths forInstalledProgram();
+    // programDir when it is writable; otherwise userDir, created when missing. Setting.xml and Data.xml
+    // found in programDir are copied into userDir when userDir has no file of that name yet, so the
+    // settings carry over the first time the per-user folder is used and never overwrite it later.
+    static AppPaths choose(const QString& programDir, const QString& userDir);
 
     QString programDir() const { return m_programDir; }
     QString dataDir() const;

@@ -2,6 +2,8 @@
 
 #include "settings/settings_file.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kSection = QStringLiteral("CDRConfig");
@@ -28,6 +30,13 @@ QString numberSetting(SettingsFile& file, const QString& key, const QString& fal
     return fallback;
 }
 
+// The export path must be a folder: a file of that name (say a file called "data" in the program folder) is
+// never stored as the path, so that it does not stick in the settings after the file is gone.
+bool namesAFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
 } // namespace
 
 CdrSettings CdrSettings::loadAtStart(const AppPaths& paths) {
@@ -41,7 +50,8 @@ CdrSettings CdrSettings::loadAtStart(const AppPaths& paths) {
     s.Path = file.get(kSection, QStringLiteral("Path"));
     if (s.Path.isEmpty()) {
         s.Path = paths.dataDir();
-        file.set(kSection, QStringLiteral("Path"), s.Path);
+        if (!namesAFile(s.Path))
+            file.set(kSection, QStringLiteral("Path"), s.Path);
     }
     s.Format = numberSetting(file, QStringLiteral("Format"), s.Format, WriteBack::Yes);
     return s;
@@ -54,5 +64,6 @@ void CdrSettings::save(const AppPaths& paths) const {
     file.set(kSection, QStringLiteral("Mode"), Mode);
     file.set(kSection, QStringLiteral("Max"), Max);
     file.set(kSection, QStringLiteral("Format"), Format);
-    file.set(kSection, QStringLiteral("Path"), Path);
+    if (!namesAFile(Path))
+        file.set(kSection, QStringLiteral("Path"), Path);
 }

@@ -18,10 +18,12 @@ struct CdrSettings {
 
     // Reads DateFormat, DownLimit, Header, Mode, Max, Path and Format in that order. A missing, empty or
     // non-numeric value takes its default (Max also when it is 0; Path only when empty), and that default is
-    // written back to the file, except for Header. "A number" is a whole decimal number, optionally signed
-    // and surrounded by white space; a valid value is kept exactly as stored.
+    // written back to the file, except for Header, and except for a default Path that names a file. "A
+    // number" is a whole decimal number, optionally signed and surrounded by white space; a valid value is
+    // kept exactly as stored.
     static CdrSettings loadAtStart(const AppPaths& paths);
-    // Stores DownLimit, Header, Mode, Max, Format and Path as they are. DateFormat is not written: no window
-    // edits it, so a value the operator put in the file stays.
+    // Stores DownLimit, Header, Mode, Max, Format and Path as they are, in one write. DateFormat is not
+    // written: no window edits it, so a value the operator put in the file stays. A Path that names a file
+    // (not a folder) is not stored: the file keeps the path it had.
     void save(const AppPaths& paths) const;
 };

@@ -42,7 +42,7 @@ void Remember(const QString& dataXmlPath, const QString& section, const QString&
             return;
     if (inputText.isEmpty())
         return;
-    // Every set rewrites the file, so keys that would get the text they already hold are left alone.
+    // Keys that would get the text they already hold are left alone, so no empty key is added.
     for (int i = kEntries - 1; i >= 1; --i)
         if (entries[i] != entries[i - 1])
             file.set(section, entryKey(i), entries[i - 1]);

@@ -1,10 +1,18 @@
 #include "settings_file.h"
 
+#include "settings_notifier.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -48,32 +56,44 @@ void writeValueText(QXmlStreamWriter& xml, const QString& text) {
     xml.writeCharacters(text.mid(start));
 }
 
-} // namespace
+struct Section {
+    QString name;
+    QList<std::pair<QString, QString>> values; // key, value, in file order
+};
+using Sections = QList<Section>;
 
-SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {
-    read(m_path, m_sections);
+// What the file on disk holds.
+enum class Found { Nothing, Settings, Unusable, TooLarge };
+
+// The file as last read or written; an outside change shows in its size or one of its times.
+struct Stamp {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QDateTime changed;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
 }
 
-QString SettingsFile::path() const {
-    return m_path;
-}
-
-QString SettingsFile::get(const QString& section, const QString& key) const {
-    for (const Section& s : m_sections) {
+const QString* lookup(const Sections& sections, const QString& section, const QString& key) {
+    for (const Section& s : sections) {
         if (s.name != section)
             continue;
         for (const auto& [k, v] : s.values)
             if (k == key)
-                return v;
-        return QString();
+                return &v;
+        return nullptr;
     }
-    return QString();
+    return nullptr;
 }
 
-bool SettingsFile::set(const QString& section, const QString& key, const QString& value) {
-    Sections sections;
-    const Found found = read(m_path, sections);
-
+void store(Sections& sections, const QString& section, const QString& key, const QString& value) {
     auto s =
         std::find_if(sections.begin(), sections.end(), [&](const Section& it) { return it.name == section; });
     if (s == sections.end())
@@ -84,27 +104,30 @@ bool SettingsFile::set(const QString& section, const QString& key, const QString
         s->values.append({key, value});
     else
         v->second = value;
-
-    if (!write(m_path, sections, found == Found::Unusable))
-        return false;
-    m_sections = std::move(sections);
-    return true;
 }
 
 // Fills sections from the file. Anything that is not the expected layout makes the whole file Unusable (and
 // sections empty): a partly understood file would otherwise lose its other part on the next write. Text
 // between the elements and attributes other than name and key are ignored. When a section or key appears
-// twice, the first one counts.
-SettingsFile::Found SettingsFile::read(const QString& path, Sections& sections) {
+// twice, the first one counts. A file beyond the size limit is not even opened.
+Found read(const QString& path, Sections& sections) {
     sections.clear();
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return Found::Nothing;
+    if (info.isDir())
+        return Found::Unusable;
+    if (info.size() > SettingsFile::kMaxFileSize)
+        return Found::TooLarge;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Found::Unusable;
-    const QByteArray data = file.readAll();
+    // Bounded even when the file grew since, or is a device without a size.
+    const QByteArray data = file.read(SettingsFile::kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return Found::Unusable;
+    if (data.size() > SettingsFile::kMaxFileSize)
+        return Found::TooLarge;
     // An empty file holds nothing worth keeping aside.
     if (data.trimmed().isEmpty())
         return Found::Nothing;
@@ -147,18 +170,7 @@ SettingsFile::Found SettingsFile::read(const QString& path, Sections& sections) 
     return Found::Settings;
 }
 
-bool SettingsFile::write(const QString& path, const Sections& sections, bool keepOldAsBad) {
-    for (const Section& s : sections) {
-        if (!fitsInXml(s.name))
-            return false;
-        for (const auto& [key, value] : s.values)
-            if (!fitsInXml(key) || !fitsInXml(value))
-                return false;
-    }
-
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+bool writeXml(QIODevice& out, const Sections& sections) {
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -177,21 +189,148 @@ bool SettingsFile::write(const QString& path, const Sections& sections, bool kee
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError()) {
-        out.cancelWriting();
+    return !xml.hasError();
+}
+
+// The first of "<path>.bad", "<path>.bad1", "<path>.bad2"... that is free; empty when none is.
+QString freeBadName(const QString& path) {
+    for (int n = 0; n < 10000; ++n) {
+        const QString name = path + QStringLiteral(".bad") + (n == 0 ? QString() : QString::number(n));
+        const QFileInfo info(name);
+        if (!info.exists() && !info.isSymLink())
+            return name;
+    }
+    return QString();
+}
+
+QString problemText(const QString& path, Found found, const QString& keptAs, bool saved) {
+    const QString file = QDir::toNativeSeparators(path);
+    const QString lastsUntilEnd = QStringLiteral(" Settings changed now last only until the program ends.");
+    QString text;
+    if (found == Found::TooLarge)
+        text = QStringLiteral("The settings file \"%1\" is larger than 4 MB and was not read.").arg(file);
+    else if (found == Found::Unusable)
+        text = QStringLiteral("The settings file \"%1\" could not be read.").arg(file);
+    else
+        return QStringLiteral("The settings file \"%1\" could not be saved.").arg(file) + lastsUntilEnd;
+    if (keptAs.isEmpty())
+        return text + QStringLiteral(" It could not be replaced either.") + lastsUntilEnd;
+    text += QStringLiteral(" It was kept as \"%1\"").arg(QDir::toNativeSeparators(keptAs));
+    if (saved)
+        return text + QStringLiteral(" and a new file was started.");
+    return text + QStringLiteral(", but no new file could be saved.") + lastsUntilEnd;
+}
+
+} // namespace
+
+struct SettingsFile::Document {
+    struct Change {
+        QString section, key, value;
+    };
+
+    Sections sections;
+    Found found = Found::Nothing;
+    Stamp stamp;
+    bool loaded = false;
+    QList<Change> pending; // set, not yet in the file, in order
+    bool told = false;     // the operator has heard of this file's trouble
+
+    // Reads the file again. Values set but not yet written stay on top of what it holds now. A file that
+    // turned unreadable after it was read keeps its last content here, to be written back in its place.
+    void reload(const QString& path) {
+        stamp = stampOf(path);
+        Sections fresh;
+        found = read(path, fresh);
+        if (!loaded || found == Found::Settings || found == Found::Nothing)
+            sections = std::move(fresh);
+        loaded = true;
+        for (const Change& c : std::as_const(pending))
+            store(sections, c.section, c.key, c.value);
+    }
+};
+
+namespace {
+
+// One document per file for the whole process.
+std::shared_ptr<SettingsFile::Document> documentFor(const QString& path) {
+    static QHash<QString, std::shared_ptr<SettingsFile::Document>> documents;
+    std::shared_ptr<SettingsFile::Document>& doc = documents[QFileInfo(path).absoluteFilePath()];
+    if (!doc)
+        doc = std::make_shared<SettingsFile::Document>();
+    if (!doc->loaded || stampOf(path) != doc->stamp)
+        doc->reload(path);
+    return doc;
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)), m_doc(documentFor(m_path)) {}
+
+SettingsFile::~SettingsFile() {
+    commit();
+}
+
+QString SettingsFile::path() const {
+    return m_path;
+}
+
+QString SettingsFile::get(const QString& section, const QString& key) const {
+    const QString* value = lookup(m_doc->sections, section, key);
+    return value ? *value : QString();
+}
+
+bool SettingsFile::set(const QString& section, const QString& key, const QString& value) {
+    if (!fitsInXml(section) || !fitsInXml(key) || !fitsInXml(value))
         return false;
+    const QString* now = lookup(m_doc->sections, section, key);
+    if (now && *now == value)
+        return true;
+    store(m_doc->sections, section, key, value);
+    m_doc->pending.append({section, key, value});
+    m_changed = true;
+    return true;
+}
+
+bool SettingsFile::commit() {
+    Document& doc = *m_doc;
+    if (!m_changed || doc.pending.isEmpty())
+        return doc.pending.isEmpty();
+    m_changed = false;
+    // Whatever another program wrote since the file was read stays; the changes go on top.
+    if (stampOf(m_path) != doc.stamp)
+        doc.reload(m_path);
+
+    const Found before = doc.found;
+    const bool unreadable = before == Found::Unusable || before == Found::TooLarge;
+    // A file that could not be read moves aside first: QSaveFile does not replace what it may not write, nor
+    // a folder. Renaming (not copying) works even when the file itself is not readable. Should the new file
+    // fail, the old one goes back where it was.
+    QString keptAs;
+    if (unreadable) {
+        keptAs = freeBadName(m_path);
+        if (!keptAs.isEmpty() && !QDir().rename(m_path, keptAs))
+            keptAs.clear();
+    }
+    bool saved = false;
+    if (!unreadable || !keptAs.isEmpty()) {
+        QSaveFile out(m_path);
+        saved = out.open(QIODevice::WriteOnly) && writeXml(out, doc.sections) && out.commit();
+        if (!saved && !keptAs.isEmpty() && QDir().rename(keptAs, m_path))
+            keptAs.clear();
     }
 
-    // The file that could not be read moves aside only now that its replacement is complete. Only the latest
-    // unreadable file is kept: an older .bad was already replaced by a good file once. Renaming (not copying)
-    // works even when the file itself is not readable. Should the commit still fail, the original stays in
-    // .bad and the missing file reads as empty, as the unreadable one did.
-    if (keepOldAsBad) {
-        const QString bad = path + QStringLiteral(".bad");
-        if ((QFile::exists(bad) && !QFile::remove(bad)) || !QFile::rename(path, bad)) {
-            out.cancelWriting();
-            return false;
-        }
+    doc.stamp = stampOf(m_path);
+    if (saved) {
+        doc.pending.clear();
+        doc.found = Found::Settings;
+    } else if (!keptAs.isEmpty()) {
+        doc.found = Found::Nothing;
     }
-    return out.commit();
+    const bool tell = !keptAs.isEmpty() || (!saved && !doc.told);
+    doc.told = !saved;
+    if (saved)
+        emit SettingsNotifier::instance().saved(m_path);
+    if (tell)
+        emit SettingsNotifier::instance().problem(m_path, problemText(m_path, before, keptAs, saved));
+    return saved;
 }

@@ -1,7 +1,9 @@
 #include "file_bytes.h"
 #include "settings/cdr_settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_notifier.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +137,39 @@ private slots:
         QCOMPARE(file.get("IPConfig", "LastCon"), QString("1"));
         QCOMPARE(file.get("Colors", "PORT_ACTIVE"), QString("255"));
         QCOMPARE(file.get(kSection, "Max"), QString("1000"));
+    }
+
+    void theStartAndSaveWriteTheFileOnceEach() {
+        QTemporaryDir dir;
+        const AppPaths paths(dir.path());
+        QSignalSpy saves(&SettingsNotifier::instance(), &SettingsNotifier::saved);
+        CdrSettings s = CdrSettings::loadAtStart(paths); // six defaults written back
+        QCOMPARE(saves.count(), 1);
+        s.Max = "3";
+        s.Path = "/srv";
+        s.save(paths);
+        QCOMPARE(saves.count(), 2);
+        QCOMPARE(saves.at(1).at(0).toString(), paths.settingsFile());
+    }
+
+    void aPathNamingAFileIsNeverStored() {
+        QTemporaryDir dir;
+        const AppPaths paths(dir.path());
+        // A file called "data" where the data folder should be.
+        QVERIFY(writeFileBytes(paths.dataDir(), "not a folder"));
+        CdrSettings s = CdrSettings::loadAtStart(paths);
+        QCOMPARE(s.Path, paths.dataDir()); // shown, and used, for this run
+        QCOMPARE(SettingsFile(paths.settingsFile()).get(kSection, "Max"), QString("1000"));
+        QCOMPARE(SettingsFile(paths.settingsFile()).get(kSection, "Path"), QString());
+
+        s.Path = dir.path();
+        s.save(paths);
+        QCOMPARE(SettingsFile(paths.settingsFile()).get(kSection, "Path"), dir.path());
+        s.Path = paths.dataDir();
+        s.Max = "3";
+        s.save(paths);
+        QCOMPARE(SettingsFile(paths.settingsFile()).get(kSection, "Path"), dir.path());
+        QCOMPARE(SettingsFile(paths.settingsFile()).get(kSection, "Max"), QString("3"));
     }
 
     void saveStoresThePageValuesButNotDateFormat() {

@@ -1,7 +1,10 @@
+#include "file_access.h"
 #include "file_bytes.h"
 #include "settings/settings_file.h"
+#include "settings/settings_notifier.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,11 +19,42 @@ const QByteArray kSeeded = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            " </section>\n"
                            "</settings>\n";
 
+// kSeeded padded with a comment to the given size: well-formed settings of any length.
+QByteArray seededOfSize(qint64 size) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--";
+    const QByteArray rest = "-->" + kSeeded.mid(kSeeded.indexOf('\n'));
+    return head + QByteArray(size - head.size() - rest.size(), 'x') + rest;
+}
+
+// The file as a program starting now would read it: a copy under a new name has no document in memory.
+QString freshCopy(const QString& path) {
+    static int copies = 0;
+    const QString copy = path + QStringLiteral(".copy%1").arg(++copies);
+    QFile::copy(path, copy);
+    return copy;
+}
+
+// The texts SettingsNotifier raised for one file.
+QStringList problemsOf(const QSignalSpy& spy, const QString& path) {
+    QStringList texts;
+    for (const QList<QVariant>& args : spy)
+        if (args.at(0).toString() == path)
+            texts << args.at(1).toString();
+    return texts;
+}
+
+int savesOf(const QSignalSpy& spy, const QString& path) {
+    return int(std::count_if(spy.begin(), spy.end(),
+                             [&](const QList<QVariant>& args) { return args.at(0).toString() == path; }));
+}
+
 } // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { obeyFilePermissions(); }
+
     void aMissingFileReadsEmptyAndTheFirstSetCreatesIt() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Setting.xml");
@@ -45,6 +79,7 @@ private slots:
         QVERIFY(file.set("IPConfig", "LastCon", "0"));
         QVERIFY(file.set("DTMF", "number0", "5551234"));
         QVERIFY(file.set("IPConfig", "NetPort", "4001"));
+        QVERIFY(file.commit());
         QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                              "<settings>\n"
                                              " <section name=\"IPConfig\">\n"
@@ -85,7 +120,7 @@ private slots:
         QVERIFY(writeFileBytes(path, kSeeded));
         QVERIFY(SettingsFile(path).set(section, key, value));
 
-        const SettingsFile reopened(path);
+        const SettingsFile reopened(freshCopy(path));
         QCOMPARE(reopened.get(section, key), value);
         QCOMPARE(reopened.get("IPConfig", "RecMode"), QString("0"));
         QVERIFY(!QFile::exists(path + ".bad"));
@@ -130,6 +165,67 @@ private slots:
         QCOMPARE(reopened.get("IPConfig", "RecMode"), QString("0"));
     }
 
+    void aBatchIsWrittenOnceWhenItEnds() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Setting.xml");
+        QVERIFY(writeFileBytes(path, kSeeded));
+        QSignalSpy saves(&SettingsNotifier::instance(), &SettingsNotifier::saved);
+        {
+            SettingsFile file(path);
+            QVERIFY(file.set("CDRConfig", "DateFormat", "0"));
+            QVERIFY(file.set("CDRConfig", "DownLimit", "0"));
+            QVERIFY(file.set("CDRConfig", "Max", "1000"));
+            // Every user in the process sees the values at once; the file is written when the batch ends.
+            QCOMPARE(SettingsFile(path).get("CDRConfig", "Max"), QString("1000"));
+            QCOMPARE(fileBytes(path), kSeeded);
+            QCOMPARE(savesOf(saves, path), 0);
+        }
+        QCOMPARE(savesOf(saves, path), 1);
+        const SettingsFile written(freshCopy(path));
+        QCOMPARE(written.get("CDRConfig", "DownLimit"), QString("0"));
+        QCOMPARE(written.get("CDRConfig", "Max"), QString("1000"));
+        QCOMPARE(written.get("IPConfig", "LastCon"), QString("1"));
+
+        // A value set to what it already holds writes nothing; commit() writes at once, and the end of
+        // the batch then has nothing left to write.
+        {
+            SettingsFile file(path);
+            QVERIFY(file.set("CDRConfig", "Max", "1000"));
+            QVERIFY(file.commit());
+            QCOMPARE(savesOf(saves, path), 1);
+            QVERIFY(file.set("CDRConfig", "Max", "250"));
+            QVERIFY(file.commit());
+            QCOMPARE(savesOf(saves, path), 2);
+            QCOMPARE(SettingsFile(freshCopy(path)).get("CDRConfig", "Max"), QString("250"));
+        }
+        QCOMPARE(savesOf(saves, path), 2);
+    }
+
+    void aChangeFromOutsideTheProgramIsReadAndKept() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Setting.xml");
+        QVERIFY(writeFileBytes(path, kSeeded));
+        SettingsFile first(path);
+        QCOMPARE(first.get("IPConfig", "LastCon"), QString("1"));
+
+        // Another program (or the operator) rewrites the file while the console runs.
+        QByteArray edited = kSeeded;
+        edited.replace("<value key=\"LastCon\">1</value>", "<value key=\"LastCon\">0</value>\n"
+                                                           "  <value key=\"NetPort\">4001</value>");
+        QVERIFY(writeFileBytes(path, edited));
+        QCOMPARE(SettingsFile(path).get("IPConfig", "LastCon"), QString("0"));
+
+        // A batch open during such a change puts its values on top of it.
+        QVERIFY(first.set("DTMF", "number0", "5551234"));
+        edited.replace("4001", "4002");
+        QVERIFY(writeFileBytes(path, edited));
+        QVERIFY(first.commit());
+        const SettingsFile written(freshCopy(path));
+        QCOMPARE(written.get("IPConfig", "LastCon"), QString("0"));
+        QCOMPARE(written.get("IPConfig", "NetPort"), QString("4002"));
+        QCOMPARE(written.get("DTMF", "number0"), QString("5551234"));
+    }
+
     void anUnparseableFileReadsEmptyAndIsKeptAsBad_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not XML") << QByteArray("[IPConfig]\nLastCon=1\n");
@@ -164,6 +260,7 @@ private slots:
         QCOMPARE(fileBytes(path), content);
 
         QVERIFY(file.set("CDRConfig", "Max", "1000"));
+        QVERIFY(file.commit());
         QCOMPARE(fileBytes(bad), content);
         QCOMPARE(SettingsFile(path).get("CDRConfig", "Max"), QString("1000"));
         QCOMPARE(SettingsFile(path).get("IPConfig", "LastCon"), QString());
@@ -172,20 +269,143 @@ private slots:
         QVERIFY(file.set("CDRConfig", "Format", "1"));
         QVERIFY(SettingsFile(path).set("CDRConfig", "Mode", "0"));
         QCOMPARE(fileBytes(bad), content);
-        const SettingsFile reopened(path);
+        const SettingsFile reopened(freshCopy(path));
         QCOMPARE(reopened.get("CDRConfig", "Max"), QString("1000"));
         QCOMPARE(reopened.get("CDRConfig", "Format"), QString("1"));
         QCOMPARE(reopened.get("CDRConfig", "Mode"), QString("0"));
     }
 
-    void theLatestUnparseableFileReplacesAnOlderBadOne() {
+    void olderBadCopiesAreNeverOverwritten() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Data.xml");
-        QVERIFY(writeFileBytes(path + ".bad", "older"));
+        QVERIFY(writeFileBytes(path + ".bad", "oldest"));
+        QVERIFY(writeFileBytes(path + ".bad1", "older"));
         QVERIFY(writeFileBytes(path, "newer"));
         QVERIFY(SettingsFile(path).set("IPSave", "ip0", "10.0.0.1"));
-        QCOMPARE(fileBytes(path + ".bad"), QByteArray("newer"));
-        QCOMPARE(SettingsFile(path).get("IPSave", "ip0"), QString("10.0.0.1"));
+        QCOMPARE(fileBytes(path + ".bad"), QByteArray("oldest"));
+        QCOMPARE(fileBytes(path + ".bad1"), QByteArray("older"));
+        QCOMPARE(fileBytes(path + ".bad2"), QByteArray("newer"));
+
+        // The file spoilt again while the console runs: the next write keeps it aside too, and puts back
+        // what the console last read from it.
+        QVERIFY(writeFileBytes(path, "newest, spoilt"));
+        QVERIFY(SettingsFile(path).set("IPSave", "ip1", "10.0.0.2"));
+        QCOMPARE(fileBytes(path + ".bad2"), QByteArray("newer"));
+        QCOMPARE(fileBytes(path + ".bad3"), QByteArray("newest, spoilt"));
+        const SettingsFile written(freshCopy(path));
+        QCOMPARE(written.get("IPSave", "ip0"), QString("10.0.0.1"));
+        QCOMPARE(written.get("IPSave", "ip1"), QString("10.0.0.2"));
+    }
+
+    // A file in trouble is kept aside when it cannot be read, and the operator is told once, naming it.
+    void aFileInTroubleIsToldOnce_data() {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("readBack"); // LastCon as first read
+        QTest::addColumn<bool>("keptAside");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QString>("told"); // %1 the file, %2 the .bad copy
+        QTest::newRow("unreadable")
+            << "unreadable"
+            << "" << true << true
+            << "The settings file \"%1\" could not be read. It was kept as \"%2\" and "
+               "a new file was started.";
+        QTest::newRow("a folder of that name") << "folder"
+                                               << "" << true << true
+                                               << "The settings file \"%1\" could not be read. It was kept "
+                                                  "as \"%2\" and a new file was started.";
+        QTest::newRow("beyond 4 MiB")
+            << "too large"
+            << "" << true << true
+            << "The settings file \"%1\" is larger than 4 MB and was not read. It was "
+               "kept as \"%2\" and a new file was started.";
+        QTest::newRow("exactly 4 MiB is read") << "at the limit"
+                                               << "1" << false << true << "";
+        QTest::newRow("read-only")
+            << "read-only"
+            << "1" << false << false
+            << "The settings file \"%1\" could not be saved. Settings changed now last "
+               "only until the program ends.";
+        QTest::newRow("unreadable in a read-only folder") << "unreadable, folder read-only"
+                                                          << "" << false << false
+                                                          << "The settings file \"%1\" could not be read. It "
+                                                             "could not be replaced either. Settings changed "
+                                                             "now last only until the program ends.";
+    }
+    void aFileInTroubleIsToldOnce() {
+        QFETCH(QString, trouble);
+        QFETCH(QString, readBack);
+        QFETCH(bool, keptAside);
+        QFETCH(bool, saves);
+        QFETCH(QString, told);
+        QTemporaryDir top;
+        QVERIFY(QDir(top.path()).mkdir("program"));
+        const QString folder = top.filePath("program");
+        const QString path = folder + "/Setting.xml";
+        const QString bad = path + ".bad";
+        QByteArray content = kSeeded;
+        if (trouble == "folder") {
+            QVERIFY(QDir(folder).mkpath("Setting.xml/inside"));
+        } else {
+            if (trouble == "too large")
+                content = seededOfSize(SettingsFile::kMaxFileSize + 1);
+            else if (trouble == "at the limit")
+                content = seededOfSize(SettingsFile::kMaxFileSize);
+            QVERIFY(writeFileBytes(path, content));
+        }
+        if (trouble.startsWith("unreadable")) {
+            QVERIFY(QFile::setPermissions(path, {}));
+            QVERIFY2(!isReadableNow(path), "this test needs file permissions to hold");
+        }
+        if (trouble == "read-only") {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+            QVERIFY2(!isWritableNow(path), "this test needs file permissions to hold");
+        }
+        if (trouble.endsWith("folder read-only")) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY2(!isWritableNow(folder), "this test needs file permissions to hold");
+        }
+        const auto restorePermissions = [&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            for (const QString& file : {path, bad})
+                if (QFileInfo(file).isFile())
+                    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        const auto restoreAtEnd = qScopeGuard(restorePermissions);
+        QSignalSpy problems(&SettingsNotifier::instance(), &SettingsNotifier::problem);
+
+        SettingsFile file(path);
+        QCOMPARE(file.get("IPConfig", "LastCon"), readBack);
+        QVERIFY(file.set("IPConfig", "LastCon", "0"));
+        QCOMPARE(file.commit(), saves);
+        QCOMPARE(QFileInfo::exists(bad), keptAside);
+        QVERIFY(!QFileInfo::exists(path + ".bad1"));
+        const QStringList expected = told.isEmpty()
+                                         ? QStringList()
+                                         : QStringList{QString(told).replace("%1", path).replace("%2", bad)};
+        QCOMPARE(problemsOf(problems, path), expected);
+
+        // Later batches say nothing more; the value lives on in memory whether it was saved or not.
+        QVERIFY(file.set("IPConfig", "NetPort", "4001"));
+        QCOMPARE(file.commit(), saves);
+        QVERIFY(SettingsFile(path).set("IPConfig", "RecMode", "1"));
+        QCOMPARE(problemsOf(problems, path), expected);
+        QCOMPARE(SettingsFile(path).get("IPConfig", "LastCon"), QString("0"));
+
+        restorePermissions();
+        if (keptAside) {
+            if (trouble == "folder")
+                QVERIFY(QFileInfo(bad + "/inside").isDir());
+            else
+                QCOMPARE(fileBytes(bad), content);
+        }
+        if (saves) {
+            const SettingsFile onDisk(freshCopy(path));
+            QCOMPARE(onDisk.get("IPConfig", "LastCon"), QString("0"));
+            QCOMPARE(onDisk.get("IPConfig", "NetPort"), QString("4001"));
+            QCOMPARE(onDisk.get("IPConfig", "RecMode"), QString("1"));
+        } else {
+            QCOMPARE(fileBytes(path), content);
+        }
     }
 
     void anEmptyFileIsNotKeptAsBad_data() {
@@ -236,12 +456,22 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Setting.xml"});
     }
 
-    void aWriteIntoAMissingFolderFails() {
+    void aWriteIntoAMissingFolderFailsAndIsToldOnce() {
         QTemporaryDir dir;
-        SettingsFile file(dir.filePath("gone/Setting.xml"));
-        QVERIFY(!file.set("IPConfig", "LastCon", "1"));
-        QCOMPARE(file.get("IPConfig", "LastCon"), QString());
+        const QString path = dir.filePath("gone/Setting.xml");
+        QSignalSpy problems(&SettingsNotifier::instance(), &SettingsNotifier::problem);
+        SettingsFile file(path);
+        QVERIFY(file.set("IPConfig", "LastCon", "1"));
+        QVERIFY(!file.commit());
+        QVERIFY(file.set("IPConfig", "NetPort", "4001"));
+        QVERIFY(!file.commit());
+        QCOMPARE(file.get("IPConfig", "LastCon"), QString("1"));
         QVERIFY(!QFile::exists(dir.filePath("gone")));
+        QCOMPARE(
+            problemsOf(problems, path),
+            QStringList{QString("The settings file \"%1\" could not be saved. Settings changed now last only "
+                                "until the program ends.")
+                            .arg(path)});
     }
 };
 
