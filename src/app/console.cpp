@@ -3,7 +3,9 @@
 #include "app/version.h"
 #include "config/port_settings_codec.h"
 #include "config/sim_settings_codec.h"
+#include "seams/prompter.h"
 #include "seams/tone_player.h"
+#include "settings/settings_notifier.h"
 
 namespace {
 
@@ -64,6 +66,13 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
     connectMonitor();
     connectCallRecords();
+    // A settings file that cannot be read or saved is shown once, after the operation that found it.
+    connect(
+        &SettingsNotifier::instance(), &SettingsNotifier::problem, this,
+        [this](const QString&, const QString& text) {
+            m_prompter.ask({QStringLiteral("Warning"), text, Prompt::Icon::Warning});
+        },
+        Qt::QueuedConnection);
 }
 
 void Console::connectMonitor() {
