@@ -109,9 +109,10 @@ void store(Sections& sections, const QString& section, const QString& key, const
 // Fills sections from the file. Anything that is not the expected layout makes the whole file Unusable (and
 // sections empty): a partly understood file would otherwise lose its other part on the next write. Text
 // between the elements and attributes other than name and key are ignored. When a section or key appears
-// twice, the first one counts. A file beyond the size limit is not even opened.
-Found read(const QString& path, Sections& sections) {
+// twice, the first one counts. A file beyond the size limit is not even opened. hash: of the bytes read.
+Found read(const QString& path, Sections& sections, size_t& hash) {
     sections.clear();
+    hash = 0;
     const QFileInfo info(path);
     if (!info.exists())
         return Found::Nothing;
@@ -128,6 +129,7 @@ Found read(const QString& path, Sections& sections) {
         return Found::Unusable;
     if (data.size() > SettingsFile::kMaxFileSize)
         return Found::TooLarge;
+    hash = qHash(data);
     // An empty file holds nothing worth keeping aside.
     if (data.trimmed().isEmpty())
         return Found::Nothing;
@@ -170,8 +172,17 @@ Found read(const QString& path, Sections& sections) {
     return Found::Settings;
 }
 
-bool writeXml(QIODevice& out, const Sections& sections) {
-    QXmlStreamWriter xml(&out);
+// Whether the file still holds the bytes that had this hash.
+bool holdsBytes(const QString& path, size_t hash) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.read(SettingsFile::kMaxFileSize + 1);
+    return file.error() == QFileDevice::NoError && qHash(data) == hash;
+}
+
+bool writeXml(QByteArray* out, const Sections& sections) {
+    QXmlStreamWriter xml(out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
@@ -231,6 +242,7 @@ struct SettingsFile::Document {
     Sections sections;
     Found found = Found::Nothing;
     Stamp stamp;
+    size_t hash = 0; // of the bytes last read or written, when found is Settings
     bool loaded = false;
     QList<Change> pending; // set, not yet in the file, in order
     bool told = false;     // the operator has heard of this file's trouble
@@ -240,12 +252,21 @@ struct SettingsFile::Document {
     void reload(const QString& path) {
         stamp = stampOf(path);
         Sections fresh;
-        found = read(path, fresh);
+        found = read(path, fresh, hash);
         if (!loaded || found == Found::Settings || found == Found::Nothing)
             sections = std::move(fresh);
         loaded = true;
         for (const Change& c : std::as_const(pending))
             store(sections, c.section, c.key, c.value);
+    }
+
+    // Whether something outside this process changed the file since it was read or written here. The times
+    // and size answer for most changes; a rewrite of the same size within the file system's time step shows
+    // only in the content.
+    bool changedOnDisk(const QString& path) const {
+        if (!loaded || stampOf(path) != stamp)
+            return true;
+        return found == Found::Settings && !holdsBytes(path, hash);
     }
 };
 
@@ -257,7 +278,7 @@ std::shared_ptr<SettingsFile::Document> documentFor(const QString& path) {
     std::shared_ptr<SettingsFile::Document>& doc = documents[QFileInfo(path).absoluteFilePath()];
     if (!doc)
         doc = std::make_shared<SettingsFile::Document>();
-    if (!doc->loaded || stampOf(path) != doc->stamp)
+    if (doc->changedOnDisk(path))
         doc->reload(path);
     return doc;
 }
@@ -297,7 +318,7 @@ bool SettingsFile::commit() {
         return doc.pending.isEmpty();
     m_changed = false;
     // Whatever another program wrote since the file was read stays; the changes go on top.
-    if (stampOf(m_path) != doc.stamp)
+    if (doc.changedOnDisk(m_path))
         doc.reload(m_path);
 
     const Found before = doc.found;
@@ -313,8 +334,12 @@ bool SettingsFile::commit() {
     }
     bool saved = false;
     if (!unreadable || !keptAs.isEmpty()) {
+        QByteArray bytes;
         QSaveFile out(m_path);
-        saved = out.open(QIODevice::WriteOnly) && writeXml(out, doc.sections) && out.commit();
+        saved = writeXml(&bytes, doc.sections) && out.open(QIODevice::WriteOnly) &&
+                out.write(bytes) == bytes.size() && out.commit();
+        if (saved)
+            doc.hash = qHash(bytes);
         if (!saved && !keptAs.isEmpty() && QDir().rename(keptAs, m_path))
             keptAs.clear();
     }

@@ -10,8 +10,8 @@
 // SettingsFile on that path: a value set through one object is what every other object gets at once. An
 // object is one batch of changes: its sets are written together, once, through QSaveFile when the object is
 // destroyed or commit() is called. Keep an object for one operation, not for the life of a window. Opening
-// looks at the file's size and times only; the file is parsed again only when something outside this
-// process changed it, and a commit applies its changes on top of such an outside change.
+// and committing check the file's size, times and bytes; the file is parsed again only when something outside
+// this process changed it, and a commit applies its changes on top of such an outside change.
 //
 // Layout on disk (the start script seeds files in this form):
 //   <?xml version="1.0" encoding="UTF-8"?>
