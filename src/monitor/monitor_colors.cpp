@@ -112,5 +112,6 @@ bool ColorLegend::Save() {
             settings.set(kSection, QLatin1String(MonitorColors::entries()[std::size_t(row)].key), value) &&
             written;
     }
-    return written;
+    // The values are written once, here, so the dialog can tell whether they reached the file.
+    return settings.commit() && written;
 }
