@@ -41,8 +41,7 @@ struct PageRig {
     }
     bool connect() {
         sim.listen();
-        console.objSpool().InitNET(QStringLiteral("127.0.0.1"),
-                                   QString::number(sim.port()));
+        console.objSpool().InitNET(QStringLiteral("127.0.0.1"), QString::number(sim.port()));
         console.objSpool().FillBuffer();
         return waitUntil([this] { return console.objSpool().isConnected() && sim.hasClient(); });
     }

@@ -347,6 +347,10 @@ private slots:
         Fixture f;
         f.connect();
         QVERIFY(f.connectedAndRead());
+        // The main page reads its first port by itself once the ports are known.
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.loadingBar().Visible(); }, 5000));
+        f.formEnables.clear();
         f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD", "C_MOD"}; });
         if (write)
             f.console.writes().start({{"C_MOD11,1", "Port 1"}, {"C_MOD12,1", "Port 2"}});
