@@ -1,9 +1,9 @@
 #include "allocation_settings.h"
 
 #include "config_lines.h"
-#include "config_prompts.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
+#include "model/gateway_prompts.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
@@ -288,7 +288,7 @@ void AllocationSettings::pageShown() {
 
 void AllocationSettings::refresh() {
     if (!m_parts.spool.isConnected()) {
-        m_parts.prompter.ask(configprompts::notConnected());
+        m_parts.prompter.ask(gatewayprompts::notConnected());
         return;
     }
     m_numbers.setCurrentRow(1);
@@ -307,7 +307,7 @@ void AllocationSettings::refresh() {
 
 void AllocationSettings::write(const Controls& controls) {
     if (!m_parts.spool.isConnected()) {
-        m_parts.prompter.ask(configprompts::notConnected());
+        m_parts.prompter.ask(gatewayprompts::notConnected());
         return;
     }
     const Batch batch = composeWrite(controls, m_numbers);

@@ -1,10 +1,10 @@
 #include "dela_settings.h"
 
 #include "config_lines.h"
-#include "config_prompts.h"
 #include "dela_csv.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
+#include "model/gateway_prompts.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
@@ -66,7 +66,7 @@ void DelaSettings::registerCodes(ReplyDispatcher& dispatcher) {
 bool DelaSettings::checkConnected() {
     if (m_parts.spool.isConnected())
         return true;
-    m_parts.prompter.ask(configprompts::notConnected());
+    m_parts.prompter.ask(gatewayprompts::notConnected());
     return false;
 }
 

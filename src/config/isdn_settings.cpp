@@ -3,10 +3,10 @@
 #include "clock_command.h"
 #include "config/system_info.h"
 #include "config_lines.h"
-#include "config_prompts.h"
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
+#include "model/gateway_prompts.h"
 #include "model/request_queue.h"
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
@@ -215,7 +215,7 @@ isdn::Controls IsdnSettings::show(const isdn::Controls& current) {
 bool IsdnSettings::checkConnected() {
     if (m_parts.spool.isConnected())
         return true;
-    m_parts.prompter.ask(configprompts::notConnected());
+    m_parts.prompter.ask(gatewayprompts::notConnected());
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "config/editor_fields.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
+#include "model/gateway_prompts.h"
 #include "model/groups_tables.h"
 #include "model/groups_tree.h"
 #include "model/node_keys.h"
@@ -15,8 +16,7 @@ PortEditor::PortEditor(Parts parts, QObject* parent) : QObject(parent), m_parts(
 bool PortEditor::connectedOrTell() {
     if (m_parts.spool.isConnected())
         return true;
-    m_parts.prompter.ask(Prompt::info(
-        QStringLiteral("info"), QStringLiteral("the gateway not connected, you must to connect first.")));
+    m_parts.prompter.ask(gatewayprompts::notConnected());
     return false;
 }
 

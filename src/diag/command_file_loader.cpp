@@ -2,6 +2,7 @@
 
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
+#include "model/gateway_prompts.h"
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
@@ -26,8 +27,7 @@ void CommandFileLoader::confirm(const QString& line) {
 
 bool CommandFileLoader::write(const diag::LoaderFields& fields) {
     if (!m_spool.isConnected()) {
-        m_prompter.ask(Prompt::info(QStringLiteral("info"),
-                                    QStringLiteral("the gateway not connected, you must to connect first.")));
+        m_prompter.ask(gatewayprompts::notConnected());
         return false;
     }
     m_expected = fields.response;

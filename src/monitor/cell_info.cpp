@@ -2,6 +2,7 @@
 
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
+#include "model/gateway_prompts.h"
 #include "monitor/monitor_commands.h"
 #include "progress/queue_progress_clock.h"
 #include "seams/prompter.h"
@@ -41,8 +42,7 @@ QString CellInfo::rxText(const QString& rx) {
 
 void CellInfo::open(const QString& portKey) {
     if (!m_spool.isConnected()) {
-        m_prompter.ask(Prompt::info(QStringLiteral("info"),
-                                    QStringLiteral("the gateway not connected, you must to connect first.")));
+        m_prompter.ask(gatewayprompts::notConnected());
         return;
     }
     const QString line = monitorcommands::line(u"R_CLM", portKey);

@@ -3,6 +3,7 @@
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
+#include "model/gateway_prompts.h"
 #include "model/refresh_list.h"
 #include "model/request_queue.h"
 #include "monitor/sim_statistics.h"
@@ -59,8 +60,7 @@ void GatewayMonitor::Refresh() {
     if (m_busy)
         return;
     if (!m_spool.isConnected()) {
-        m_prompter.ask(Prompt::info(QStringLiteral("info"),
-                                    QStringLiteral("the gateway not connected, you must to connect first.")));
+        m_prompter.ask(gatewayprompts::notConnected());
         return;
     }
     m_cells.close();

@@ -1,6 +1,7 @@
 #include "port_actions.h"
 
 #include "link/c_spooling.h"
+#include "model/gateway_prompts.h"
 #include "monitor/monitor_commands.h"
 #include "seams/prompter.h"
 
@@ -30,8 +31,7 @@ PortActions::Menu PortActions::openMenu(int port, bool enableChecked, const QStr
 bool PortActions::linkUp() {
     if (m_spool.isConnected())
         return true;
-    m_prompter.ask(Prompt::info(QStringLiteral("info"),
-                                QStringLiteral("the gateway not connected, you must to connect first.")));
+    m_prompter.ask(gatewayprompts::notConnected());
     return false;
 }
 

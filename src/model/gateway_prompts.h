@@ -2,12 +2,12 @@
 
 #include "seams/prompter.h"
 
-namespace configprompts {
+namespace gatewayprompts {
 
-// Shown by every page operation that needs the gateway while the link is down.
+// Shown by every operation that needs the gateway while the link is down.
 inline Prompt notConnected() {
     return Prompt::info(QStringLiteral("info"),
                         QStringLiteral("the gateway not connected, you must to connect first."));
 }
 
-} // namespace configprompts
+} // namespace gatewayprompts
