@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +74,12 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->horizontalHeader()->setSortIndicatorShown(false);
     m_list->horizontalHeader()->setDefaultSectionSize(110);
+    // Wide enough for each heading; measuring the rows would scan a million of them.
+    for (int column = 0; column < m_parts.list.columnCount(); ++column) {
+        const QString heading = m_parts.list.headerData(column, Qt::Horizontal).toString();
+        const int width = m_list->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 24;
+        m_list->horizontalHeader()->resizeSection(column, std::max(110, width));
+    }
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CallsPageView::onHeaderClicked);
 
     // The total and its caption are two labels.
@@ -94,6 +101,9 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
     if (auto* old = child<QWidget>(QStringLiteral("ucCDRProg"))) {
         m_bar = new ProgressBarView(m_parts.bar, old->parentWidget());
         m_bar->setObjectName(QStringLiteral("ucCDRProg"));
+        // Its longest texts stay on one line.
+        m_bar->setMinimumWidth(
+            m_bar->fontMetrics().horizontalAdvance(QStringLiteral("Next check will start in 9999 min")) + 24);
         old->setObjectName(QString());
         old->parentWidget()->layout()->replaceWidget(old, m_bar);
         delete old;

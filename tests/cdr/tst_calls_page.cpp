@@ -1,0 +1,106 @@
+#include "app/ui/connection_dialog.h"
+#include "app/ui/main_window.h"
+#include "app/ui/tool_bar.h"
+#include "cdr/ui/calls_page_view.h"
+#include "console_rig.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using testsupport::advanceUntil;
+using testsupport::settle;
+
+// The "Call Report" page of the whole console against the simulator: download,
+// list, sort and export through the page's own controls.
+class TestCallsPage : public QObject {
+    Q_OBJECT
+
+    struct Fixture : testsupport::ConsoleRig {
+        std::unique_ptr<MainWindow> window;
+        QString chosenFile;
+
+        Fixture() {
+            seedConnectionSettings(true);
+            sim.setEsn("HG0012345678");
+            sim.cdr().addSampleCalls(12);
+            window = std::make_unique<MainWindow>(console);
+            window->show();
+            window->findChild<CallsPageView*>()->setSaveChooser(
+                [this](const QString&, auto done) { done(chosenFile); });
+        }
+        // Connects through the connection dialog, as the operator does, and waits for the read sequence.
+        bool connectAndRead() {
+            window->toolBar()->button("connect")->click();
+            settle();
+            auto* dialog = window->findChild<ConnectionDialog*>("frmConnectionSelect");
+            if (!dialog)
+                return false;
+            dialog->findChild<QLineEdit*>("txtPort")->setText(QString::number(sim.port()));
+            dialog->findChild<QPushButton*>("cmdOK")->click();
+            return advanceUntil(
+                       time, [this] { return console.connection().g_GotPorts; }, 15000) &&
+                   advanceUntil(
+                       time, [this] { return !console.loadingBar().isStarted(); }, 5000);
+        }
+        template <typename T> T* find(const QString& name) const { return window->findChild<T*>(name); }
+        QTableView* list() const { return find<QTableView>("lsvCallReport"); }
+        QString total() const { return find<QLabel>("lblCDRTotal")->text(); }
+    };
+
+private slots:
+    void downloadFillsTheListAndTheTotal() {
+        Fixture f;
+        QVERIFY(f.connectAndRead());
+        f.window->toolBar()->button("call")->click();
+        settle();
+        QCOMPARE(f.total(), QStringLiteral("0"));
+        QCOMPARE(f.find<QLabel>("lblCDRTotalCaption")->text(), QStringLiteral("Total records:"));
+        f.find<QPushButton>("cmdCDRDownload")->click();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.cdrDownload().isActive(); }, 120000));
+        QCOMPARE(f.list()->model()->rowCount(), 12);
+        QCOMPARE(f.total(), QStringLiteral("12"));
+        QCOMPARE(f.sim.cdr().held(), 0);
+        QCOMPARE(f.find<QProgressBar>("ucCDRProg")->text(), QStringLiteral("Auto downloading is disable"));
+        QCOMPARE(f.list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Port"));
+
+        // A header click sorts, a second click on it reverses.
+        QHeaderView* header = f.list()->horizontalHeader();
+        emit header->sectionClicked(CdrRecord::Dialed_CLI);
+        const QString first = f.list()->model()->index(0, CdrRecord::Dialed_CLI).data().toString();
+        const QString last = f.list()->model()->index(11, CdrRecord::Dialed_CLI).data().toString();
+        QVERIFY(first < last);
+        emit header->sectionClicked(CdrRecord::Dialed_CLI);
+        QCOMPARE(f.list()->model()->index(0, CdrRecord::Dialed_CLI).data().toString(), last);
+
+        // The export writes the list in its shown order.
+        f.chosenFile = f.dir.filePath("calls.csv");
+        f.find<QPushButton>("cmdCDRExport_1")->click();
+        settle();
+        QFile csv(f.chosenFile);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QCOMPARE(lines.size(), 14); // header, twelve rows, nothing after the last CR LF
+        QVERIFY(lines[1].contains(last.toUtf8()));
+
+        f.window->resize(1100, 760);
+        settle();
+        f.window->grab().save("/tmp/issue9_calls_page.png");
+
+        // Disconnect, reconnect: the page loads the database again.
+        f.console.connection().ConnectToggle("disconnect", false);
+        QVERIFY(!f.console.callsReport().isLoaded());
+        QVERIFY(f.connectAndRead());
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.total() == "12"; }, 15000));
+    }
+};
+
+QTEST_MAIN(TestCallsPage)
+#include "tst_calls_page.moc"
