@@ -62,6 +62,12 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
         m_writes.cancel();
         m_refreshList.cancel();
     });
+    // The connect button changes caption when the link opens or closes.
+    connect(m_connection.get(), &ConnectionControl::toolbarCaptionChanged, m_diagnostics.get(),
+            [this](const QString& key) {
+                if (key == QLatin1String("connect"))
+                    m_diagnostics->linkChanged();
+            });
     connect(&m_spool.dispatcher(), &ReplyDispatcher::receivingStarted, this,
             [this] { m_progress.setPanelText(QStringLiteral("Receiving Data...")); });
     connectMonitor();

@@ -50,12 +50,20 @@ public:
     SessionRecorder& recorder() { return m_recorder; }
     SessionReplayer& replayer() { return m_replayer; }
 
-    // "Record" / stop recording; false when the file cannot be written.
+    // "Record" / stop recording. False when the session file cannot be
+    // created or completed: the operator is told which file and why, and
+    // nothing records any more.
     bool startRecording(const QString& path);
     bool stopRecording();
+    // "Replay" of a session file. False when it cannot be read or holds no
+    // received line: the operator is told, and a replay already running goes on.
+    bool startReplay(const QString& path, bool recordedPace);
+    // The replay stands in for the gateway: it ends when the real link opens or closes.
+    void linkChanged() { m_replayer.stop(); }
 
 private:
     AppPaths m_paths;
+    Prompter& m_prompter;
     CSpooling& m_spool;
     DebugLog m_log;
     DebugConsole m_console;

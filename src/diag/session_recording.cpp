@@ -4,7 +4,9 @@
 #include "pin_mask.h"
 #include "seams/timer_source.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -22,9 +24,29 @@ SessionRecorder::~SessionRecorder() {
 bool SessionRecorder::start(const QString& path) {
     if (m_file)
         stop();
-    auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly) || file->write(kHeader) != kHeader.size())
+    m_error.clear();
+    m_path = path;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        m_error = QStringLiteral("it is a folder");
         return false;
+    }
+    if (!info.absoluteDir().exists()) {
+        m_error =
+            QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        m_error = file->errorString();
+        return false;
+    }
+    if (file->write(kHeader) != kHeader.size()) {
+        m_error = file->errorString();
+        file->cancelWriting();
+        file->commit();
+        return false;
+    }
     m_file = std::move(file);
     m_failed = false;
     m_lines = 0;
@@ -36,11 +58,15 @@ bool SessionRecorder::stop() {
         return false;
     std::unique_ptr<QSaveFile> file = std::move(m_file);
     if (m_failed) {
+        // m_error holds the write's error; the half-written file is dropped.
         file->cancelWriting();
         file->commit();
         return false;
     }
-    return file->commit();
+    if (file->commit())
+        return true;
+    m_error = file->errorString();
+    return false;
 }
 
 QByteArray SessionRecorder::format(const SessionLine& line) {
@@ -61,17 +87,32 @@ void SessionRecorder::record(char direction, const QString& line) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray bytes =
         format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), text});
-    if (m_file->write(bytes) != bytes.size())
+    if (m_file->write(bytes) != bytes.size()) {
         m_failed = true;
+        m_error = m_file->errorString();
+    }
     ++m_lines;
 }
 
-std::optional<std::vector<SessionLine>> SessionRecorder::read(const QString& path) {
+std::optional<std::vector<SessionLine>> SessionRecorder::read(const QString& path, QString* why) {
+    const auto fail = [why](const QString& reason) -> std::optional<std::vector<SessionLine>> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("the file does not exist"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    if (info.size() > kMaxReadBytes)
+        return fail(QStringLiteral("it is larger than %1 MiB").arg(kMaxReadBytes / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.readLine() != kHeader)
-        return std::nullopt;
+        return fail(file.errorString());
+    if (file.readLine(kHeader.size() + 1) != kHeader)
+        return fail(QStringLiteral("it is not a session file (its first line is not \"%1\")")
+                        .arg(QString::fromLatin1(kHeader.trimmed())));
     std::vector<SessionLine> lines;
     while (!file.atEnd()) {
         QByteArray raw = file.readLine();
@@ -89,6 +130,8 @@ std::optional<std::vector<SessionLine>> SessionRecorder::read(const QString& pat
             continue;
         lines.push_back(std::move(line));
     }
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
     return lines;
 }
 
@@ -117,6 +160,7 @@ void SessionReplayer::start(std::vector<SessionLine> lines, bool recordedPace) {
     m_wasSuppressed = m_spool.sendingSuppressed();
     m_spool.setSendingSuppressed(true);
     m_timer->start(0);
+    emit started();
 }
 
 void SessionReplayer::stop() {

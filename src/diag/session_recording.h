@@ -37,24 +37,35 @@ public:
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Starts recording into path (the link must be told: CSpooling::setLineRecorder).
+    // False when the file cannot be created there; errorString() says why.
     bool start(const QString& path);
-    // Ends recording; true when the file was written completely.
+    // Ends recording; true when the file was written completely, else
+    // errorString() says why (a file of that name from before is left as it was).
     bool stop();
+    QString errorString() const { return m_error; }
+    // The file of the current or last recording.
+    QString path() const { return m_path; }
     bool isRecording() const { return m_file != nullptr; }
     int linesRecorded() const { return m_lines; }
 
     void lineReceived(const QString& line) override { record('R', line); }
     void lineSent(const QString& line, bool fRemote) override { record(fRemote ? 'P' : 'S', line); }
 
+    // A session file larger than this is not replayed (about a million lines).
+    static constexpr qint64 kMaxReadBytes = 128 * 1024 * 1024;
+
     static QByteArray format(const SessionLine& line);
-    // The lines of a session file; nothing when the file is unreadable or not a session.
-    static std::optional<std::vector<SessionLine>> read(const QString& path);
+    // The lines of a session file; nothing when the file is unreadable or not
+    // a session, and then *why (when given) says why, as a phrase for the operator.
+    static std::optional<std::vector<SessionLine>> read(const QString& path, QString* why = nullptr);
 
 private:
     void record(char direction, const QString& line);
 
     std::function<QDateTime()> m_clock;
     std::unique_ptr<QSaveFile> m_file;
+    QString m_error;
+    QString m_path;
     bool m_failed = false;
     int m_lines = 0;
 };
@@ -78,6 +89,8 @@ public:
     int total() const { return int(m_received.size()); }
 
 signals:
+    void started();
+    // Once per replay: completed, or stopped (by the operator, a new replay or the link).
     void finished(bool completed);
 
 private:

@@ -227,6 +227,49 @@ private slots:
         QCOMPARE(rig.prompter.last().text,
                  QStringLiteral("Error: can't write : Command (1): Q1\r\nplease check your data."));
     }
+    // The Record and Replay buttons show what runs, whatever ends it.
+    void sessionButtonsFollowWhatRuns() {
+        PageRig rig;
+        QVERIFY(rig.connect());
+        QString chosen;
+        rig.window->debugPage()->setFileChooser([&](const QString&, const QString&, bool) { return chosen; });
+        auto* record = rig.find<QPushButton>("cmdDBGRecord");
+        auto* replay = rig.find<QPushButton>("cmdDBGReplay");
+
+        chosen = rig.dir.filePath(QStringLiteral("nowhere/s.session"));
+        rig.click("cmdDBGRecord");
+        QCOMPARE(record->text(), QStringLiteral("Record"));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Record"));
+        chosen = rig.dir.filePath(QStringLiteral("s.session"));
+        rig.click("cmdDBGRecord");
+        QCOMPARE(record->text(), QStringLiteral("Stop recording"));
+        rig.find<QLineEdit>("txtDBGSend")->setText(QStringLiteral("R_ESN"));
+        rig.click("cmdDBGSend");
+        QVERIFY(waitUntil([&] { return rig.console.diagnostics().recorder().linesRecorded() == 2; }));
+        rig.click("cmdDBGRecord");
+        QCOMPARE(record->text(), QStringLiteral("Record"));
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+
+        chosen = rig.dir.filePath(QStringLiteral("missing.session"));
+        rig.click("cmdDBGReplay");
+        QCOMPARE(replay->text(), QStringLiteral("Replay"));
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(2));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Replay"));
+        QVERIFY(!rig.console.objSpool().sendingSuppressed());
+
+        rig.find<QCheckBox>("chkDBGReplayPace")->setChecked(true);
+        chosen = rig.dir.filePath(QStringLiteral("s.session"));
+        rig.click("cmdDBGReplay");
+        QCOMPARE(replay->text(), QStringLiteral("Stop replay"));
+        rig.click("cmdDBGReplay");
+        QCOMPARE(replay->text(), QStringLiteral("Replay"));
+        rig.click("cmdDBGReplay");
+        QCOMPARE(replay->text(), QStringLiteral("Stop replay"));
+        rig.sim.closeClient(); // the link drops mid-replay
+        QVERIFY(waitUntil([&] { return replay->text() == QStringLiteral("Replay"); }));
+        QVERIFY(!rig.console.objSpool().sendingSuppressed());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(2));
+    }
 };
 
 QTEST_MAIN(TestDebugPage)

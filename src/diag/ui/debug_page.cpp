@@ -287,6 +287,7 @@ void DebugPage::connectSessions() {
     auto* record = child<QPushButton>("cmdDBGRecord");
     connect(record, &QPushButton::clicked, this, [this, record] {
         if (m_diag.recorder().isRecording()) {
+            // Recording has ended either way; a failure has been told.
             m_diag.stopRecording();
             record->setText(QStringLiteral("Record"));
             return;
@@ -296,20 +297,17 @@ void DebugPage::connectSessions() {
             record->setText(QStringLiteral("Stop recording"));
     });
     auto* replay = child<QPushButton>("cmdDBGReplay");
-    connect(replay, &QPushButton::clicked, this, [this, replay] {
+    connect(replay, &QPushButton::clicked, this, [this] {
         if (m_diag.replayer().isRunning()) {
             m_diag.replayer().stop();
             return;
         }
         const QString path = m_choose(QStringLiteral("Replay"), QStringLiteral("Session (*.session)"), false);
-        if (path.isEmpty())
-            return;
-        auto lines = SessionRecorder::read(path);
-        if (!lines)
-            return;
-        replay->setText(QStringLiteral("Stop replay"));
-        m_diag.replayer().start(std::move(*lines), child<QCheckBox>("chkDBGReplayPace")->isChecked());
+        if (!path.isEmpty())
+            m_diag.startReplay(path, child<QCheckBox>("chkDBGReplayPace")->isChecked());
     });
+    connect(&m_diag.replayer(), &SessionReplayer::started, this,
+            [replay] { replay->setText(QStringLiteral("Stop replay")); });
     connect(&m_diag.replayer(), &SessionReplayer::finished, this,
             [replay] { replay->setText(QStringLiteral("Replay")); });
 }
