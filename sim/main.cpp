@@ -1,9 +1,11 @@
+#include "debug_traffic.h"
 #include "gateway_sim.h"
 #include "module_setup.h"
 #include "seams/timer_source.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 #include <climits>
 
@@ -110,7 +112,14 @@ int main(int argc, char* argv[]) {
     option("cdr-unasked-ok", "Follow <n> record answers with an OK# nobody asked for.", "n");
     option("cdr-count-offset", "Report record counts off by <n> (may be negative).", "n");
     option("cdr-malformed", "Send <n> record answers garbled (the next request gets them right).", "n");
+    gwsim::addDebugTrafficOptions(parser);
     parser.process(app);
+    gwsim::DebugTraffic traffic;
+    QString trafficError;
+    if (!gwsim::readDebugTrafficOptions(parser, &traffic, &trafficError)) {
+        QTextStream(stderr) << trafficError << '\n';
+        return 2;
+    }
 
     bool ok = true;
     RealTimerSource timers;
@@ -268,5 +277,10 @@ int main(int argc, char* argv[]) {
                      [] { say(QStringLiteral("client disconnected")); });
     if (indicationMs > 0)
         sim.startIndications(indicationMs);
+    QElapsedTimer clock;
+    clock.start();
+    gwsim::DebugTrafficDriver debugTraffic(sim, timers, traffic, [&clock] { return clock.elapsed(); });
+    QObject::connect(&debugTraffic, &gwsim::DebugTrafficDriver::floodFinished,
+                     [](qint64 lines) { say(QStringLiteral("flood done: %1 lines").arg(lines)); });
     return QCoreApplication::exec();
 }
