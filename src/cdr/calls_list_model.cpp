@@ -10,15 +10,25 @@
 CallsListModel::CallsListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int CallsListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : total();
+}
+
+int CallsListModel::storageRow(int shownRow) const {
+    return m_order.empty() ? shownRow : m_order[std::size_t(shownRow)];
 }
 
 int CallsListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : CdrRecord::kColumns;
 }
 
+namespace {
+const char* rowText(const std::vector<QByteArray>& blocks, quint64 start) {
+    return blocks[std::size_t(start >> 32)].constData() + (start & 0xffffffffu);
+}
+} // namespace
+
 QByteArrayView CallsListModel::cellOf(int storageRow, int column) const {
-    const char* p = m_text.constData() + m_rowStart[std::size_t(storageRow)];
+    const char* p = rowText(m_blocks, m_rowStart[std::size_t(storageRow)]);
     for (int c = 0; c < column; ++c)
         p += std::strlen(p) + 1;
     return QByteArrayView(p, qsizetype(std::strlen(p)));
@@ -26,7 +36,7 @@ QByteArrayView CallsListModel::cellOf(int storageRow, int column) const {
 
 CallsListModel::Cells CallsListModel::cellsOf(int storageRow) const {
     Cells cells;
-    const char* p = m_text.constData() + m_rowStart[std::size_t(storageRow)];
+    const char* p = rowText(m_blocks, m_rowStart[std::size_t(storageRow)]);
     for (auto& cell : cells) {
         const qsizetype n = qsizetype(std::strlen(p));
         cell = QByteArrayView(p, n);
@@ -36,10 +46,10 @@ CallsListModel::Cells CallsListModel::cellsOf(int storageRow) const {
 }
 
 QVariant CallsListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_order.size()) || index.column() >= CdrRecord::kColumns ||
+    if (!index.isValid() || index.row() >= total() || index.column() >= CdrRecord::kColumns ||
         role != Qt::DisplayRole)
         return {};
-    return QString::fromUtf8(cellOf(m_order[std::size_t(index.row())], index.column()));
+    return QString::fromUtf8(cellOf(storageRow(index.row()), index.column()));
 }
 
 QVariant CallsListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -50,38 +60,49 @@ QVariant CallsListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 QString CallsListModel::cell(int row, int column) const {
-    return QString::fromUtf8(cellOf(m_order[std::size_t(row)], column));
+    return QString::fromUtf8(cellOf(storageRow(row), column));
 }
 
 CdrRecord CallsListModel::record(int row) const {
     CdrRecord r;
-    const Cells cells = cellsOf(m_order[std::size_t(row)]);
+    const Cells cells = cellsOf(storageRow(row));
     for (int c = 0; c < CdrRecord::kColumns; ++c)
         r[c] = QString::fromUtf8(cells[std::size_t(c)]);
     return r;
 }
 
 void CallsListModel::forEachRow(const std::function<void(const Cells&)>& visit) const {
-    for (int row : m_order)
-        visit(cellsOf(row));
+    for (int row = 0; row < total(); ++row)
+        visit(cellsOf(storageRow(row)));
 }
 
 qsizetype CallsListModel::bytesHeld() const {
-    return m_text.capacity() + qsizetype(m_rowStart.capacity() * sizeof(qint64)) +
-           qsizetype(m_order.capacity() * sizeof(int));
+    qsizetype bytes = 0;
+    for (const QByteArray& block : m_blocks)
+        bytes += block.capacity();
+    return bytes + qsizetype(m_rowStart.bytesHeld() + m_order.bytesHeld());
 }
 
 void CallsListModel::store(const Cells& cells) {
-    m_rowStart.push_back(m_text.size());
+    qsizetype rowBytes = 0;
+    for (const QByteArrayView& cell : cells)
+        rowBytes += cell.size() + 1;
+    if (m_blocks.empty() || m_blocks.back().size() + rowBytes > m_blocks.back().capacity()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max(kBlockBytes, rowBytes));
+    }
+    QByteArray& text = m_blocks.back();
+    m_rowStart.push_back(quint64(m_blocks.size() - 1) << 32 | quint64(text.size()));
     for (const QByteArrayView& cell : cells) {
         // A NUL ends a cell; one inside a value becomes a space.
-        const qsizetype at = m_text.size();
-        m_text.append(cell.data(), cell.size());
+        const qsizetype at = text.size();
+        text.append(cell.data(), cell.size());
         if (cell.contains('\0'))
-            std::replace(m_text.begin() + at, m_text.end(), '\0', ' ');
-        m_text.append('\0');
+            std::replace(text.begin() + at, text.end(), '\0', ' ');
+        text.append('\0');
     }
-    m_order.push_back(int(m_rowStart.size() - 1));
+    if (!m_order.empty())
+        m_order.push_back(int(m_rowStart.size() - 1));
 }
 
 void CallsListModel::append(const CdrRecord& record) {
@@ -91,25 +112,27 @@ void CallsListModel::append(const CdrRecord& record) {
         utf8[std::size_t(c)] = record[c].toUtf8();
         cells[std::size_t(c)] = utf8[std::size_t(c)];
     }
-    const int row = int(m_order.size());
+    const int row = total();
     beginInsertRows({}, row, row);
     store(cells);
     endInsertRows();
 }
 
+void CallsListModel::clearRows() {
+    m_blocks.clear();
+    m_rowStart.clear();
+    m_order.clear();
+}
+
 void CallsListModel::clear() {
     beginResetModel();
-    m_text = QByteArray();
-    m_rowStart = {};
-    m_order = {};
+    clearRows();
     endResetModel();
 }
 
 void CallsListModel::beginBulk() {
     beginResetModel();
-    m_text.clear();
-    m_rowStart.clear();
-    m_order.clear();
+    clearRows();
 }
 
 void CallsListModel::addRow(const Cells& cells) {
@@ -134,7 +157,6 @@ void CallsListModel::endBulk() {
 bool CallsListModel::loadFrom(CdrStore& store) {
     beginBulk();
     const bool ok = store.forEachCells([this](const Cells& cells) { addRow(cells); });
-    m_text.squeeze();
     endBulk();
     return ok;
 }
@@ -144,9 +166,12 @@ void CallsListModel::sort(int column, Qt::SortOrder order) {
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
+    std::vector<int> shown(m_rowStart.size());
+    for (std::size_t row = 0; row < shown.size(); ++row)
+        shown[row] = storageRow(int(row));
     std::vector<int> oldRowOf;
     if (!before.isEmpty())
-        oldRowOf = m_order;
+        oldRowOf = shown;
     // Text order of the cells, byte by byte (code point order of their UTF-8).
     std::vector<std::string_view> keys(m_rowStart.size());
     for (std::size_t r = 0; r < keys.size(); ++r) {
@@ -154,15 +179,16 @@ void CallsListModel::sort(int column, Qt::SortOrder order) {
         keys[r] = std::string_view(cell.data(), std::size_t(cell.size()));
     }
     if (order == Qt::AscendingOrder)
-        std::stable_sort(m_order.begin(), m_order.end(),
+        std::stable_sort(shown.begin(), shown.end(),
                          [&keys](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
     else
-        std::stable_sort(m_order.begin(), m_order.end(),
+        std::stable_sort(shown.begin(), shown.end(),
                          [&keys](int a, int b) { return keys[std::size_t(b)] < keys[std::size_t(a)]; });
+    m_order.assign(shown);
     if (!before.isEmpty()) {
-        std::vector<int> newRowOf(m_order.size());
-        for (std::size_t i = 0; i < m_order.size(); ++i)
-            newRowOf[std::size_t(m_order[i])] = int(i);
+        std::vector<int> newRowOf(shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            newRowOf[std::size_t(shown[i])] = int(i);
         QModelIndexList after;
         for (const QModelIndex& index : before)
             after << this->index(newRowOf[std::size_t(oldRowOf[std::size_t(index.row())])], index.column());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdr/cdr_record.h"
+#include "cdr/segmented_vector.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -11,10 +12,11 @@
 
 class CdrStore;
 
-// The calls list (lsvCallReport): every row's sixteen texts kept in one UTF-8
-// buffer, each cell ended by a NUL, with one start offset per row, and a
-// vector of row numbers that gives the shown order. Large lists stay small
-// and fast: no item objects, sorting moves only row numbers.
+// The calls list (lsvCallReport): every row's sixteen texts kept in UTF-8
+// text blocks, each cell ended by a NUL, with one start position per row, and
+// row numbers that give the shown order once the list is sorted. Large lists
+// stay small and fast: no item objects, sorting moves only row numbers, and
+// appending a row never moves the rows already held.
 class CallsListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ public:
     // (rows read until then stay).
     bool loadFrom(CdrStore& store);
 
-    int total() const { return int(m_order.size()); }
+    int total() const { return int(m_rowStart.size()); }
     QString cell(int row, int column) const;
     CdrRecord record(int row) const;
     // The cells of every row in the shown order, as stored (UTF-8).
@@ -54,10 +56,16 @@ private:
     Cells cellsOf(int storageRow) const;
     QByteArrayView cellOf(int storageRow, int column) const;
     void store(const Cells& cells);
+    int storageRow(int shownRow) const;
+    void clearRows();
 
-    QByteArray m_text;
-    std::vector<qint64> m_rowStart;
-    std::vector<int> m_order;
+    // Text blocks are never grown past their first size, so a row's position stays valid.
+    static constexpr qsizetype kBlockBytes = 1 << 20;
+    std::vector<QByteArray> m_blocks;
+    // Per row: block number in the high 32 bits, offset in the block in the low 32 bits.
+    SegmentedVector<quint64> m_rowStart;
+    // Shown row -> stored row; empty while the list is in stored order.
+    SegmentedVector<int> m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -35,6 +35,28 @@ QString ChangeMarker::shownValue(const QWidget* control) {
     return {};
 }
 
+void ChangeMarker::showValue(QWidget* control, const QString& value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        slider->setValue(value.toInt());
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setChecked(value == u"1");
+}
+
+void ChangeMarker::rebase(const std::function<void()>& show) {
+    QList<std::pair<QPointer<QWidget>, QString>> shown;
+    for (const QPointer<QWidget>& control : std::as_const(m_watched))
+        if (control)
+            shown.append({control, shownValue(control)});
+    show();
+    for (const auto& [control, value] : std::as_const(shown))
+        if (control && shownValue(control) != value)
+            showValue(control, value);
+}
+
 void ChangeMarker::setReference(QWidget* control, std::optional<QString> value) {
     if (!control)
         return;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,8 +27,15 @@ public:
     void clearAll();
 
     bool isMarked(const QWidget* control) const;
-    // The value a control shows, in the terms setReference takes.
+    // The value a control shows, in the terms setReference takes, and the reverse.
     static QString shownValue(const QWidget* control);
+    static void showValue(QWidget* control, const QString& value);
+
+    // Takes new references through `show` (which fills the controls from the
+    // gateway's values and takes them as references), then puts back what the
+    // watched controls showed before: a confirmed write or a changed record
+    // updates the marks without losing what the operator has not written yet.
+    void rebase(const std::function<void()>& show);
 
 private:
     void update(QWidget* control);

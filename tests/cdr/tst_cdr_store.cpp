@@ -230,6 +230,27 @@ private slots:
         QCOMPARE(list.cell(4, CdrRecord::Dialed_CLI), QStringLiteral("0500"));
     }
 
+    // Rows are held in fixed-size pieces; a list larger than one piece keeps every row in its place,
+    // sorted or not, and a row appended after a sort lands at the end.
+    void listKeepsEveryRowAcrossItsStoragePieces() {
+        CallsListModel list;
+        const int rows = 70000; // more row numbers than one piece, more text than one block
+        for (int i = 0; i < rows; ++i)
+            list.append(call(QString::number(i % 2 + 1),
+                             QStringLiteral("%1").arg(rows - i, 6, 10, QLatin1Char('0'))));
+        QCOMPARE(list.rowCount(), rows);
+        QCOMPARE(list.cell(0, CdrRecord::Dialed_CLI), QStringLiteral("070000"));
+        QCOMPARE(list.cell(rows - 1, CdrRecord::Dialed_CLI), QStringLiteral("000001"));
+        QCOMPARE(list.cell(66000, CdrRecord::port), QStringLiteral("1"));
+        list.sort(CdrRecord::Dialed_CLI, Qt::AscendingOrder);
+        QCOMPARE(list.cell(0, CdrRecord::Dialed_CLI), QStringLiteral("000001"));
+        QCOMPARE(list.cell(65536, CdrRecord::Dialed_CLI), QStringLiteral("065537"));
+        QCOMPARE(list.cell(rows - 1, CdrRecord::Dialed_CLI), QStringLiteral("070000"));
+        list.append(call("1", "000000"));
+        QCOMPARE(list.cell(rows, CdrRecord::Dialed_CLI), QStringLiteral("000000"));
+        QCOMPARE(list.record(rows - 1), call("1", "070000"));
+    }
+
     void listLoadsWhatTheStoreHolds() {
         StoreDir d;
         CdrStore store(d.templatePath);

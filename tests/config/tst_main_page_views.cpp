@@ -117,6 +117,42 @@ private slots:
         QVERIFY(!rig.shown("txtNoRegTimer"));
     }
 
+    // After a confirmed write the gateway holds what was written: nothing stays marked.
+    // A change the operator makes while the write runs is kept, and stays marked.
+    void confirmedWriteClearsTheMarks() {
+        PageRig rig;
+        QVERIFY(rig.connect());
+        rig.ports("GSM", "GSM");
+        rig.console.groupsTree().BuildGroupsTree(false);
+        rig.click("MOD11");
+        auto* min = rig.find<QLineEdit>("TxtMinDigits");
+        auto* max = rig.find<QLineEdit>("TxtMaxDigits");
+        const ChangeMarker& marker = rig.editors.portView()->marker();
+        min->setText("4");
+        QVERIFY(marker.isMarked(min));
+        rig.find<QPushButton>("cmdWritePort")->click();
+        max->setText("20"); // typed while the write is on its way
+        QVERIFY(rig.writeEnded());
+        QCOMPARE(rig.commandsSent().size(), 1);
+        QCOMPARE(rig.console.model().port(1, 1)->minDigits, QStringLiteral("4"));
+        QCOMPARE(min->text(), QStringLiteral("4"));
+        QVERIFY(!marker.isMarked(min));
+        QVERIFY(!min->font().bold());
+        QCOMPARE(max->text(), QStringLiteral("20"));
+        QVERIFY(marker.isMarked(max));
+
+        rig.click("SIM112");
+        auto* predial = rig.find<QLineEdit>("txtPhoneNum");
+        const ChangeMarker& simMarker = rig.editors.simView()->marker();
+        predial->setText("0777");
+        QVERIFY(simMarker.isMarked(predial));
+        rig.find<QPushButton>("cmdWriteSIM")->click();
+        QVERIFY(rig.writeEnded());
+        QCOMPARE(rig.console.model().sim(1, 1, 2)->predial, QStringLiteral("0777"));
+        QCOMPARE(predial->text(), QStringLiteral("0777"));
+        QVERIFY(!simMarker.isMarked(predial));
+    }
+
     void cdmaPortShowsItsNumber() {
         PageRig rig;
         gwsim::PortSettings cdma = rig.sim.state().ports[1].settings;

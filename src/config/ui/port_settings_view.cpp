@@ -66,6 +66,12 @@ PortSettingsView::PortSettingsView(GatewayModel& model, PortEditor& editor, QWid
     setObjectName(QStringLiteral("portSettingsView"));
     build();
     ShowData(QStringLiteral("ERR"), QStringLiteral("11"));
+    connect(&m_model, &GatewayModel::portChanged, this, &PortSettingsView::followModel);
+}
+
+void PortSettingsView::followModel(int slave, int module) {
+    if ((m_kind == u"MOD" || m_kind == u"CDM") && slave == m_slave && module == m_module)
+        m_marker->rebase([&] { showPort(m_kind, slave, module); });
 }
 
 void PortSettingsView::build() {
@@ -214,6 +220,8 @@ void PortSettingsView::showPort(const QString& kind, int slave, int module) {
     const PortRecord* record = m_model.port(slave, module);
     if (!record)
         return;
+    m_slave = slave;
+    m_module = module;
     const int n = portIndex(slave, module);
     m_include[5]->show();
     clearValues();

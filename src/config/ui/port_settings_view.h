@@ -46,11 +46,14 @@ private:
     void setWriteAllowed(bool allowed);
     void setHeading(const QString& text, bool red);
     void markReferences();
+    void followModel(int slave, int module);
 
     GatewayModel& m_model;
     PortEditor& m_editor;
     ChangeMarker* m_marker = nullptr;
     QString m_kind;
+    int m_slave = 0; // the port shown by "MOD" / "CDM"
+    int m_module = 0;
     bool m_writeAllowed = true;
 
     QLabel* m_heading = nullptr;    // lblModCaption
