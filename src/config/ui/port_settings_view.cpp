@@ -35,6 +35,23 @@ QString numberText(const QString& value) {
     return QString::number(leadingNumber(value));
 }
 
+// The slider's captions, one under each tick: the first at the left end, the
+// last at the right end, the others spread evenly between them.
+QWidget* tickCaptions(QWidget* parent, const QString& captions) {
+    auto* row = new QWidget(parent);
+    row->setAccessibleName(captions + QStringLiteral(" dB"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QStringList marks = captions.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < marks.size(); ++i) {
+        if (i > 0)
+            layout->addStretch(1);
+        const bool last = i == marks.size() - 1;
+        layout->addWidget(new QLabel(last ? marks[i] + QStringLiteral(" dB") : marks[i], row));
+    }
+    return row;
+}
+
 QFrame* volumeFrame(QWidget* parent, int index, const QString& txCaptions, const QString& rxCaptions, int top,
                     QSlider** tx, QSlider** rx, const QString& txName, const QString& rxName) {
     auto* frame = named(new QFrame(parent), QStringLiteral("framRX_TX_%1").arg(index));
@@ -52,10 +69,10 @@ QFrame* volumeFrame(QWidget* parent, int index, const QString& txCaptions, const
     *rx = slider(rxName);
     grid->addWidget(new QLabel(QStringLiteral("TX vol."), frame), 0, 0);
     grid->addWidget(*tx, 0, 1);
-    grid->addWidget(new QLabel(txCaptions + QStringLiteral(" dB"), frame), 1, 1);
+    grid->addWidget(tickCaptions(frame, txCaptions), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("RX vol."), frame), 2, 0);
     grid->addWidget(*rx, 2, 1);
-    grid->addWidget(new QLabel(rxCaptions + QStringLiteral(" dB"), frame), 3, 1);
+    grid->addWidget(tickCaptions(frame, rxCaptions), 3, 1);
     return frame;
 }
 
