@@ -81,11 +81,34 @@ bool ChangeMarker::isMarked(const QWidget* control) const {
     return it != m_references.cend() && *it != shownValue(control);
 }
 
+namespace {
+// Whether the control shows a text that bold type makes stand out.
+bool showsText(const QWidget* control) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return !button->text().isEmpty();
+    return !qobject_cast<const QAbstractSlider*>(control);
+}
+} // namespace
+
+bool ChangeMarker::looksMarked(const QWidget* control) {
+    return showsText(control) ? control->font().bold() : control->autoFillBackground();
+}
+
 void ChangeMarker::update(QWidget* control) {
-    QFont font = control->font();
     const bool marked = isMarked(control);
-    if (font.bold() == marked)
+    if (looksMarked(control) == marked)
         return;
-    font.setBold(marked);
-    control->setFont(font);
+    if (showsText(control)) {
+        QFont font = control->font();
+        font.setBold(marked);
+        control->setFont(font);
+        return;
+    }
+    // A slider or a box without a caption has no text to embolden: its background is tinted instead.
+    if (marked) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Window, QColor(255, 236, 150));
+        control->setPalette(palette);
+    }
+    control->setAutoFillBackground(marked);
 }

@@ -27,6 +27,8 @@ public:
     void clearAll();
 
     bool isMarked(const QWidget* control) const;
+    // Whether the control is drawn as marked: bold text, or a tinted background where it has no text.
+    static bool looksMarked(const QWidget* control);
     // The value a control shows, in the terms setReference takes, and the reverse.
     static QString shownValue(const QWidget* control);
     static void showValue(QWidget* control, const QString& value);

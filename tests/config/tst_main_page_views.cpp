@@ -111,7 +111,7 @@ private slots:
         min->setText("4");
         QVERIFY(!min->font().bold());
         rig.find<QSlider>("SldTXvol")->setValue(0);
-        QVERIFY(rig.find<QSlider>("SldTXvol")->font().bold());
+        QVERIFY(ChangeMarker::looksMarked(rig.find<QSlider>("SldTXvol")));
         rig.grab("port_wavecom_edited");
         QCOMPARE(rig.find<QLabel>("lblModuleType")->text(), QStringLiteral("WaveCom"));
         QVERIFY(!rig.shown("txtNoRegTimer"));
@@ -137,20 +137,26 @@ private slots:
         QCOMPARE(rig.console.model().port(1, 1)->minDigits, QStringLiteral("4"));
         QCOMPARE(min->text(), QStringLiteral("4"));
         QVERIFY(!marker.isMarked(min));
-        QVERIFY(!min->font().bold());
+        QVERIFY(!ChangeMarker::looksMarked(min));
         QCOMPARE(max->text(), QStringLiteral("20"));
         QVERIFY(marker.isMarked(max));
 
-        rig.click("SIM112");
+        rig.click("SIM111");
         auto* predial = rig.find<QLineEdit>("txtPhoneNum");
-        const ChangeMarker& simMarker = rig.editors.simView()->marker();
+        auto* monday = rig.find<QCheckBox>("chkSIMDayOfWk_1_5");
         predial->setText("0777");
-        QVERIFY(simMarker.isMarked(predial));
+        QVERIFY(monday->isChecked());
+        monday->setChecked(false);
+        QVERIFY(ChangeMarker::looksMarked(predial));
+        QVERIFY(ChangeMarker::looksMarked(monday)); // no caption: tinted, not bold
         rig.find<QPushButton>("cmdWriteSIM")->click();
         QVERIFY(rig.writeEnded());
-        QCOMPARE(rig.console.model().sim(1, 1, 2)->predial, QStringLiteral("0777"));
+        QCOMPARE(rig.console.model().sim(1, 1, 1)->predial, QStringLiteral("0777"));
+        QCOMPARE(rig.console.model().sim(1, 1, 1)->dayFlags[0][5], QStringLiteral("0"));
         QCOMPARE(predial->text(), QStringLiteral("0777"));
-        QVERIFY(!simMarker.isMarked(predial));
+        QVERIFY(!monday->isChecked());
+        QVERIFY(!ChangeMarker::looksMarked(predial));
+        QVERIFY(!ChangeMarker::looksMarked(monday));
     }
 
     void cdmaPortShowsItsNumber() {
