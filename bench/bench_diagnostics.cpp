@@ -14,7 +14,10 @@
 //        Console, without and with a connected forwarding peer that reads
 //        everything (in another thread).
 //
-// Usage: bench_diagnostics [log|relay|fwd ...]   (default: all three)
+// log-kept  As log, with "Max lines" at the most the log keeps (20 000), so
+//           one flush can carry that many lines.
+//
+// Usage: bench_diagnostics [log|log-kept|relay|fwd ...]   (default: log, relay, fwd)
 
 #include "app/console.h"
 #include "diag/debug_log.h"
@@ -59,7 +62,7 @@ void spin(const std::function<bool()>& done, int limitMs = 120000) {
 
 // --- log -----------------------------------------------------------------------------------------
 
-void benchLog(int lines) {
+void benchLog(int lines, int maxLines) {
     RealTimerSource timers;
     GatewaySim sim(timers);
     sim.listen();
@@ -71,7 +74,7 @@ void benchLog(int lines) {
     DebugLog log(timers);
     log.setDebugEnabled(true);
     log.setAddTime(true);
-    log.setMaxLinesText(QStringLiteral("2000"));
+    log.setMaxLinesText(QString::number(maxLines));
     log.setFilter(QStringLiteral("ALR*,99|STS1#,77|[!A-Z]X|MON??9|C_RBT|xyz*abc|A_CDR"));
     spool.setDebugTap(&log);
     QPlainTextEdit edit;
@@ -125,10 +128,10 @@ void benchLog(int lines) {
     const qint64 ms = clock.elapsed();
     probe.stop();
     std::printf(
-        "log: %d lines shown in %lld ms = %.0f lines/s; %d flushes; longest event-loop block %lld ms; "
-        "box holds %d lines\n",
-        shown, static_cast<long long>(ms), shown * 1000.0 / double(std::max<qint64>(ms, 1)), flushes,
-        static_cast<long long>(worst), view.blockCount());
+        "log (Max lines %d): %d lines shown in %lld ms = %.0f lines/s; %d flushes; longest event-loop block "
+        "%lld ms, longest flush %lld ms; box holds %d lines\n",
+        maxLines, shown, static_cast<long long>(ms), shown * 1000.0 / double(std::max<qint64>(ms, 1)),
+        flushes, static_cast<long long>(worst), static_cast<long long>(longestFlush), view.blockCount());
 }
 
 // --- relay ---------------------------------------------------------------------------------------
@@ -397,7 +400,10 @@ int main(int argc, char* argv[]) {
     if (what.isEmpty())
         what = {QStringLiteral("log"), QStringLiteral("relay"), QStringLiteral("fwd")};
     if (what.contains(QLatin1String("log")))
-        benchLog(300000);
+        benchLog(300000, 2000);
+    // The most the log keeps: a flush can carry that many lines.
+    if (what.contains(QLatin1String("log-kept")))
+        benchLog(300000, DebugLog::kKeptLinesCap);
     if (what.contains(QLatin1String("relay")))
         benchRelay(2000000);
     if (what.contains(QLatin1String("fwd")))

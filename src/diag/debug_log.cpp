@@ -3,15 +3,17 @@
 #include "pin_mask.h"
 #include "seams/timer_source.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <limits>
 
 DebugLog::DebugLog(TimerSource& timers, QObject* parent)
     : QObject(parent), m_flushTimer(timers.createTimer()) {
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(kFlushMs);
-    connect(m_flushTimer.get(), &Timer::timeout, this, &DebugLog::flush);
+    connect(m_flushTimer.get(), &Timer::timeout, this, &DebugLog::flushSlice);
     // The system's time of day with seconds, without the time zone.
     m_timeFormat = QLocale::system().timeFormat(QLocale::LongFormat);
     m_timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
@@ -29,12 +31,13 @@ void DebugLog::setMaxLinesText(const QString& text) {
 QString DebugLog::currentTime() {
     if (m_timeText)
         return m_timeText();
-    // Formatting a time costs more than a line; lines of the same second share it.
-    const QTime now = QTime::currentTime();
-    const int second = now.msecsSinceStartOfDay() / 1000;
+    // Formatting a time costs more than a line; lines of the same second share
+    // it. The local time is looked up only when the second changes: reading it
+    // checks the time zone file on every call.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != m_cachedSecond) {
         m_cachedSecond = second;
-        m_cachedTime = QLocale::system().toString(now, m_timeFormat);
+        m_cachedTime = QLocale::system().toString(QTime::currentTime(), m_timeFormat);
     }
     return m_cachedTime;
 }
@@ -81,7 +84,7 @@ void DebugLog::append(LogEntry entry) {
 
 void DebugLog::scheduleFlush() {
     if (!m_flushTimer->isActive())
-        m_flushTimer->start();
+        m_flushTimer->start(kFlushMs);
 }
 
 void DebugLog::clear() {
@@ -95,9 +98,28 @@ void DebugLog::clear() {
 
 void DebugLog::flush() {
     m_flushTimer->stop();
+    handOver(std::numeric_limits<qsizetype>::max());
+}
+
+void DebugLog::flushSlice() {
+    handOver(kFlushSliceLines);
+    if (!m_batch.entries.isEmpty())
+        m_flushTimer->start(0); // the rest on the next turn of the event loop
+}
+
+void DebugLog::handOver(qsizetype mostLines) {
     if (!hasPending())
         return;
-    LogBatch batch = std::exchange(m_batch, LogBatch{});
+    LogBatch batch;
+    if (m_batch.entries.size() <= mostLines) {
+        batch = std::exchange(m_batch, LogBatch{});
+    } else {
+        // The first slice carries the clearing and the dropping; later lines stay pending.
+        batch.clearFirst = std::exchange(m_batch.clearFirst, false);
+        batch.dropFront = std::exchange(m_batch.dropFront, 0);
+        batch.entries = m_batch.entries.first(mostLines);
+        m_batch.entries.remove(0, mostLines);
+    }
     m_flushedCount += int(batch.entries.size());
     emit batchReady(batch);
     emit lineCountChanged(lineCountText());

@@ -18,11 +18,15 @@ class TimerSource;
 // Lines are logged at once (count, limit, search and save see them) but
 // reach the view in batches: they gather in a pending list that is handed
 // over at most every kFlushMs, so a flood of lines costs one repaint per
-// flush. The line count is kept as lines come and go, never recounted.
+// flush (a large one goes in slices of kFlushSliceLines, one per turn of the
+// event loop). The line count is kept as lines come and go, never recounted.
 class DebugLog : public QObject, public DebugTap {
     Q_OBJECT
 public:
     static constexpr int kFlushMs = 100;
+    // A timed flush hands the view at most this many lines; the rest follow on
+    // the next turns of the event loop, so a large flush never holds the window.
+    static constexpr int kFlushSliceLines = 2000;
     // Sent lines pass no limit; past this many lines the oldest ones go, so a
     // busy peer with "Show send CMD" ticked cannot fill the memory.
     static constexpr int kKeptLinesCap = 20000;
@@ -60,7 +64,7 @@ public:
 
     // "Clear Buffer".
     void clear();
-    // Hands the pending lines to the view now.
+    // Hands all pending lines to the view now, in one batch.
     void flush();
 
     const std::deque<LogEntry>& entries() const { return m_entries; }
@@ -81,6 +85,8 @@ signals:
 private:
     void append(LogEntry entry);
     void scheduleFlush();
+    void flushSlice();
+    void handOver(qsizetype mostLines);
     QString currentTime();
 
     bool m_debugEnabled = false;
@@ -92,7 +98,7 @@ private:
     int m_maxLines = 2000;
     DebugFilter m_filter;
     std::function<QString()> m_timeText;
-    int m_cachedSecond = -1;
+    qint64 m_cachedSecond = -1;
     QString m_cachedTime;
     QString m_timeFormat;
 

@@ -178,6 +178,87 @@ private slots:
         QCOMPARE(rig.batches.size(), 1); // nothing new, no empty flush
     }
 
+    // A flush larger than a slice reaches the view over several turns; whatever
+    // happens between them, the view ends up holding exactly the log.
+    void aLargeFlushGoesInSlicesAndLosesNoLine_data() {
+        QTest::addColumn<QString>("between"); // what happens after the first slice
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("more lines arrive") << "more";
+        QTest::newRow("Clear Buffer") << "clear";
+        QTest::newRow("the limit empties the log") << "limit";
+        QTest::newRow("the kept-lines cap drops shown lines") << "cap";
+    }
+    void aLargeFlushGoesInSlicesAndLosesNoLine() {
+        QFETCH(QString, between);
+        LogRig rig;
+        rig.log.setMaxLinesText(QString::number(DebugLog::kKeptLinesCap));
+        // The view, as a list of lines.
+        QStringList view;
+        QObject::connect(&rig.log, &DebugLog::batchReady, [&view](const LogBatch& b) {
+            if (b.clearFirst)
+                view.clear();
+            view.remove(0, std::min<qsizetype>(b.dropFront, view.size()));
+            for (const LogEntry& e : b.entries)
+                view << e.text;
+        });
+        const int first = between == QLatin1String("cap") ? DebugLog::kKeptLinesCap + 500 : 5000;
+        for (int i = 0; i < first; ++i) {
+            if (between == QLatin1String("cap"))
+                rig.spool.SendCommand(QStringLiteral("S%1").arg(i)); // sent lines pass no limit
+            else
+                rig.receive(QStringLiteral("I_ALR110,%1").arg(i));
+        }
+        // Between the first slice and the next (simulated time runs every due slice in one advance).
+        bool firstSlice = true;
+        QObject::connect(&rig.log, &DebugLog::batchReady, [&](const LogBatch& b) {
+            if (!std::exchange(firstSlice, false))
+                return;
+            QCOMPARE(b.entries.size(), qsizetype(DebugLog::kFlushSliceLines));
+            QVERIFY(rig.log.hasPending());
+            if (between == QLatin1String("more")) {
+                for (int i = 0; i < 100; ++i)
+                    rig.receive(QStringLiteral("MORE%1").arg(i));
+            } else if (between == QLatin1String("clear")) {
+                rig.console.clear();
+                rig.receive(QStringLiteral("AFTER"));
+            } else if (between == QLatin1String("limit")) {
+                rig.log.setMaxLinesText(QStringLiteral("10"));
+                rig.receive(QStringLiteral("AFTER"));
+            } else if (between == QLatin1String("cap")) {
+                for (int i = 0; i < 10; ++i)
+                    rig.spool.SendCommand(QStringLiteral("T%1").arg(i));
+            }
+        });
+        rig.time.advance(DebugLog::kFlushMs - 1);
+        QVERIFY(rig.batches.isEmpty());
+        rig.time.advance(1);
+        QVERIFY(!firstSlice);
+        for (int turn = 0; turn < 30 && rig.log.hasPending(); ++turn)
+            rig.time.advance(0);
+        QVERIFY(!rig.log.hasPending());
+        QCOMPARE(view, rig.texts());
+        for (const LogBatch& b : std::as_const(rig.batches))
+            QVERIFY(b.entries.size() <= DebugLog::kFlushSliceLines);
+        if (between == QLatin1String("nothing"))
+            QCOMPARE(rig.batches.size(), 3); // 2000, 2000, 1000
+        if (between == QLatin1String("cap")) {
+            QCOMPARE(view.first(), QStringLiteral("S510"));
+            QCOMPARE(view.last(), QStringLiteral("T9"));
+        }
+        if (between == QLatin1String("clear") || between == QLatin1String("limit"))
+            QCOMPARE(view, QStringList{QStringLiteral("AFTER")});
+        // Back to the normal pace: nothing new, no flush.
+        const qsizetype batches = rig.batches.size();
+        rig.time.advance(1000);
+        QCOMPARE(rig.batches.size(), batches);
+        rig.receive(QStringLiteral("LATE"));
+        rig.time.advance(DebugLog::kFlushMs - 1);
+        QCOMPARE(rig.batches.size(), batches);
+        rig.time.advance(1);
+        QCOMPARE(rig.batches.size(), batches + 1);
+        QCOMPARE(view.last(), QStringLiteral("LATE"));
+    }
+
     void sentLinesAreCappedFromTheFront() {
         LogRig rig;
         for (int i = 0; i < DebugLog::kKeptLinesCap; ++i)
