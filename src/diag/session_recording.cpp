@@ -31,18 +31,24 @@ bool SessionRecorder::start(const QString& path) {
         m_error = QStringLiteral("it is a folder");
         return false;
     }
-    if (!info.absoluteDir().exists()) {
-        m_error =
-            QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(info.absolutePath()));
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    const QFileInfo folderInfo(info.absolutePath());
+    if (!folderInfo.exists()) {
+        m_error = QStringLiteral("the folder %1 does not exist").arg(folder);
+        return false;
+    }
+    if (!folderInfo.isDir()) {
+        m_error = QStringLiteral("%1 is not a folder").arg(folder);
         return false;
     }
     auto file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
-        m_error = file->errorString();
+        m_error = QStringLiteral("the file cannot be created in the folder %1 (%2)")
+                      .arg(folder, file->errorString());
         return false;
     }
     if (file->write(kHeader) != kHeader.size()) {
-        m_error = file->errorString();
+        m_error = QStringLiteral("the file cannot be written (%1)").arg(file->errorString());
         file->cancelWriting();
         file->commit();
         return false;
@@ -65,7 +71,7 @@ bool SessionRecorder::stop() {
     }
     if (file->commit())
         return true;
-    m_error = file->errorString();
+    m_error = QStringLiteral("the file could not be completed (%1)").arg(file->errorString());
     return false;
 }
 
@@ -89,7 +95,7 @@ void SessionRecorder::record(char direction, const QString& line) {
         format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), text});
     if (m_file->write(bytes) != bytes.size()) {
         m_failed = true;
-        m_error = m_file->errorString();
+        m_error = QStringLiteral("the file cannot be written (%1)").arg(m_file->errorString());
     }
     ++m_lines;
 }

@@ -144,9 +144,10 @@ private slots:
         QTest::newRow("path is a folder") << "sub"
                                           << "it is a folder";
         QTest::newRow("folder is a file") << "plain/s.session"
-                                          << "the folder {dir}/plain does not exist";
-        QTest::newRow("folder not writable") << "/proc/halyard.session"
-                                             << "{error}";
+                                          << "{dir}/plain is not a folder";
+        QTest::newRow("folder not writable")
+            << "/proc/halyard.session"
+            << "the file cannot be created in the folder /proc (No such file or directory)";
     }
     void recordingThatCannotStartIsTold() {
         QFETCH(QString, where);
@@ -163,10 +164,6 @@ private slots:
         QCOMPARE(told.title, QStringLiteral("Record"));
         QCOMPARE(told.icon, Prompt::Icon::Critical);
         reason.replace(QStringLiteral("{dir}"), native(rig.dir.path()));
-        if (reason == QLatin1String("{error}")) {
-            QVERIFY(!diag.recorder().errorString().isEmpty());
-            reason = diag.recorder().errorString();
-        }
         QCOMPARE(told.text, QStringLiteral("Can't record to ") + native(path) + QStringLiteral("\r\n") +
                                 reason + QStringLiteral("."));
         // Nothing records: a line passing the link leaves no file behind.
@@ -203,10 +200,11 @@ private slots:
         QVERIFY(!diag.recorder().isRecording());
         QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(rig.prompter.last().title, QStringLiteral("Record"));
-        QVERIFY(!diag.recorder().errorString().isEmpty());
+        const QString error =
+            folderRemoved ? QStringLiteral("No such file or directory") : QStringLiteral("Is a directory");
         QCOMPARE(rig.prompter.last().text, QStringLiteral("Can't save the recording to ") + native(path) +
-                                               QStringLiteral("\r\n") + diag.recorder().errorString() +
-                                               QStringLiteral("."));
+                                               QStringLiteral("\r\nthe file could not be completed (") +
+                                               error + QStringLiteral(")."));
         if (!folderRemoved)
             QVERIFY(QFileInfo(path).isDir()); // what stood there is left as it was
         // The link no longer feeds the stopped recorder.
