@@ -152,8 +152,9 @@ void CallsReport::writeManual(int button, const QString& fileName) {
         result = cdrexport::writeFile(fileName, cdrexport::Format::Xml, fromList, false, root);
     } else {
         m_parts.store.ensureDatabase();
-        result = cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(),
-                                      m_parts.store.path());
+        if (m_parts.store.checkpoint())
+            result = cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(),
+                                          m_parts.store.path());
     }
     if (!result.ok)
         m_parts.prompter.ask(Prompt::error(QStringLiteral("Error"), QStringLiteral("Error: can't write ") +
@@ -244,6 +245,8 @@ bool CallsReport::AutoExport() {
         return store.forEachCells(visit, lastRow);
     };
     const auto attempt = [&] {
+        if (format == cdrexport::Format::Database && !store.checkpoint())
+            return cdrexport::Result{};
         const QString target = cdrexport::unusedName(QDir(s.Path).filePath(automaticName() + extension));
         return cdrexport::writeFile(target, format, fromStore, s.Header == u"1", QStringLiteral("CDR"),
                                     store.path());

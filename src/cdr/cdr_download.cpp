@@ -127,6 +127,8 @@ void CdrDownload::Finish() {
         return;
     for (Slot& slot : m_slots)
         noteUnconfirmed(slot);
+    // The file alone holds every record between downloads (for a copy taken by hand).
+    m_parts.store.checkpoint();
     setSkin(0);
     emit activeChanged(false);
     reportTroubles();

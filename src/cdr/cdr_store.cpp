@@ -139,6 +139,7 @@ bool CdrStore::open() {
     const QString pendingColumns =
         QStringLiteral("mcu TEXT NOT NULL, record_id TEXT NOT NULL, digest TEXT, ");
     const QStringList statements{
+        QStringLiteral("PRAGMA journal_mode=WAL"),
         QStringLiteral("PRAGMA synchronous=FULL"),
         // Large reads (the list, the exports) map the file instead of copying every page.
         QStringLiteral("PRAGMA mmap_size=268435456"),
@@ -156,6 +157,17 @@ bool CdrStore::open() {
         }
     }
     return true;
+}
+
+bool CdrStore::checkpoint() {
+    if (!QSqlDatabase::contains(m_connection) || !database().isOpen())
+        return true;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next())
+        return fail(QStringLiteral("cannot write ") + m_path, query.lastError().text());
+    // busy, frames in the log, frames moved into the file
+    const bool done = query.value(0).toInt() == 0 && query.value(1).toInt() == query.value(2).toInt();
+    return done || fail(QStringLiteral("cannot write ") + m_path, QStringLiteral("the database is busy"));
 }
 
 bool CdrStore::writeAllowed() {

@@ -207,6 +207,12 @@ private slots:
             QCOMPARE(bytes.count("\r\n"), header == "1" ? 4 : 3);
         if (format == "2")
             QCOMPARE(bytes.count("<RECORD_"), 3);
+        if (format == "0") {
+            // The copy alone holds the rows: none is left behind in the store's write-ahead log.
+            CdrStore copy(rig.paths.inDataDir("CDR.mdb"));
+            copy.setPath(rig.exports + "/" + fileName);
+            QCOMPARE(copy.count(), 3);
+        }
         QCOMPARE(rig.store.count(), 0);
         QCOMPARE(rig.list.rowCount(), 0);
         QCOMPARE(rig.report.totalText(), QStringLiteral("0"));
