@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -34,9 +35,15 @@ QString columnDefinitions() {
     return defs.join(QLatin1Char(','));
 }
 
-void bindRecord(QSqlQuery& query, const CdrRecord& record) {
-    for (const QString& value : record.values)
-        query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+// Binds the values to the first places of a statement and the record's columns after them, by
+// position: a prepared statement used again never keeps a binding from its last use.
+void bindAt(QSqlQuery& query, std::initializer_list<QVariant> values, const CdrRecord* record = nullptr) {
+    int at = 0;
+    for (const QVariant& value : values)
+        query.bindValue(at++, value);
+    if (record)
+        for (const QString& value : record->values)
+            query.bindValue(at++, value.isNull() ? QStringLiteral("") : value);
 }
 
 CdrRecord recordAt(const QSqlQuery& query, int first) {
@@ -93,6 +100,7 @@ QSqlDatabase CdrStore::database() const {
 }
 
 void CdrStore::close() {
+    m_statements.clear();
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -176,6 +184,15 @@ bool CdrStore::writeAllowed() {
     return true;
 }
 
+QSqlQuery& CdrStore::statement(const QString& sql) {
+    std::unique_ptr<QSqlQuery>& query = m_statements[sql];
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(database());
+        query->prepare(sql);
+    }
+    return *query;
+}
+
 bool CdrStore::run(QSqlQuery& query, const QString& what) {
     if (query.exec())
         return true;
@@ -185,13 +202,10 @@ bool CdrStore::run(QSqlQuery& query, const QString& what) {
 bool CdrStore::putPending(const Pending& p) {
     if (!open() || !writeAllowed())
         return false;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
+    QSqlQuery& query =
+        statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
                   QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    query.addBindValue(p.mcu);
-    query.addBindValue(p.recordId);
-    query.addBindValue(p.digest);
-    bindRecord(query, p.record);
+    bindAt(query, {p.mcu, p.recordId, p.digest}, &p.record);
     return run(query, QStringLiteral("cannot write ") + m_path);
 }
 
@@ -229,49 +243,52 @@ std::vector<CdrStore::Pending> CdrStore::allPending(bool* ok) {
 bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return false;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT 1 FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    query.addBindValue(mcu);
-    query.addBindValue(recordId);
-    return run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    bindAt(query, {mcu, recordId});
+    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    query.finish(); // a statement left open would keep the log from being folded into the file
+    return found;
 }
 
 std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return std::nullopt;
     QSqlDatabase db = database();
-    QSqlQuery read(db);
-    read.prepare(QStringLiteral("SELECT digest,") + columnList() +
-                 QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    read.addBindValue(mcu);
-    read.addBindValue(recordId);
-    if (!run(read, QStringLiteral("cannot read ") + m_path) || !read.next())
+    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
+                                QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    bindAt(read, {mcu, recordId});
+    if (!run(read, QStringLiteral("cannot read ") + m_path) || !read.next()) {
+        read.finish();
         return std::nullopt;
+    }
     const QString digest = read.value(0).toString();
     const CdrRecord record = recordAt(read, 1);
     read.finish();
     if (!writeAllowed())
         return std::nullopt;
     const QString what = QStringLiteral("cannot write ") + m_path;
+    // The move need not reach the disk before the next commit: should it be lost, the record
+    // is still pending and the next download settles it by its ID. The write-ahead log keeps
+    // the file whole either way; the next pending record's commit syncs this one with it.
+    QSqlQuery sync(db);
+    sync.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    const auto syncAgain = qScopeGuard([&sync] { sync.exec(QStringLiteral("PRAGMA synchronous=FULL")); });
     if (!db.transaction()) {
         fail(what, db.lastError().text());
         return std::nullopt;
     }
-    QSqlQuery insert(db), remember(db), remove(db), forget(db);
-    insert.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                   placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindRecord(insert, record);
-    remember.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) VALUES (?,?,?)"));
-    remember.addBindValue(mcu);
-    remember.addBindValue(recordId);
-    remember.addBindValue(digest);
-    remove.prepare(QStringLiteral("DELETE FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    remove.addBindValue(mcu);
-    remove.addBindValue(recordId);
-    forget.prepare(
+    QSqlQuery& insert =
+        statement(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                  placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    bindAt(insert, {}, &record);
+    QSqlQuery& remember =
+        statement(QStringLiteral("INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) VALUES (?,?,?)"));
+    bindAt(remember, {mcu, recordId, digest});
+    QSqlQuery& remove = statement(QStringLiteral("DELETE FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    bindAt(remove, {mcu, recordId});
+    QSqlQuery& forget = statement(
         QStringLiteral("DELETE FROM CDR_STORED WHERE rowid <= (SELECT max(rowid) FROM CDR_STORED) - ?"));
-    forget.addBindValue(kRememberedIds);
+    bindAt(forget, {kRememberedIds});
     const bool ok = run(insert, what) && run(remember, what) && run(remove, what) && run(forget, what);
     if (!ok || !db.commit()) {
         if (ok)
@@ -288,12 +305,12 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT 1 FROM CDR_STORED WHERE mcu = ? AND record_id = ? AND digest = ?"));
-    query.addBindValue(mcu);
-    query.addBindValue(recordId);
-    query.addBindValue(digest);
-    return run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    QSqlQuery& query =
+        statement(QStringLiteral("SELECT 1 FROM CDR_STORED WHERE mcu = ? AND record_id = ? AND digest = ?"));
+    bindAt(query, {mcu, recordId, digest});
+    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    query.finish();
+    return found;
 }
 
 bool CdrStore::append(const CdrRecord& record) {
@@ -305,7 +322,7 @@ bool CdrStore::append(const CdrRecord& record) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
                   placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindRecord(query, record);
+    bindAt(query, {}, &record);
     if (!run(query, QStringLiteral("cannot write ") + m_path))
         return false;
     if (m_count >= 0)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,11 +19,11 @@ class QSqlQuery;
 // to delete it, and moved into CDR in one transaction once the gateway confirms;
 // CDR_STORED remembers the IDs moved lately, so a record the gateway offers
 // again is never stored twice. Every statement is prepared with bound values.
-// The file is kept in write-ahead-log mode with a full sync on every commit:
-// each commit is on disk before it returns, at a third of the cost of a
-// rollback journal. Before the file is copied, and at the end of a download,
-// the log is folded back into the file (checkpoint), so the file alone holds
-// every record.
+// The file is kept in write-ahead-log mode. A pending record is synced to disk
+// before its put returns (at a third of the cost of a rollback journal); the
+// move into CDR is synced with the next commit, as a move lost to a power cut
+// leaves the record pending, which the next download settles. Before the file is copied, and at the end of a
+// download, the log is folded back into the file (checkpoint), so the file alone holds every record.
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -98,6 +100,8 @@ private:
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
     bool run(QSqlQuery& query, const QString& what);
+    // A statement of the download's per-record work, prepared once per open file.
+    QSqlQuery& statement(const QString& sql);
     std::vector<Pending> readPending(const QString& mcu, bool all, bool* ok);
 
     QString m_templatePath;
@@ -108,4 +112,5 @@ private:
     QString m_lastError;
     qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };
