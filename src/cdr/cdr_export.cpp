@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
+#include <utility>
 
 namespace cdrexport {
 
@@ -199,6 +200,22 @@ bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64
     return read && w.flush();
 }
 
+namespace {
+
+// The live store keeps a write-ahead log; its copy is handed on as a plain database file, which
+// opens anywhere, read-only media included. The log was folded into the file before copying, so
+// only the two header bytes that name the journal mode differ: 2 (write-ahead log) becomes 1.
+void markRollbackJournal(QByteArray& firstChunk) {
+    static constexpr char kMagic[] = "SQLite format 3";
+    if (firstChunk.size() < 20 || !firstChunk.startsWith(QByteArrayView(kMagic, sizeof kMagic)))
+        return;
+    for (int at : {18, 19})
+        if (firstChunk[at] == 2)
+            firstChunk[at] = 1;
+}
+
+} // namespace
+
 Result writeFile(const QString& path, Format format, const RowSource& rows, bool withHeader,
                  const QString& xmlRoot, const QString& sourceDatabase) {
     Result result;
@@ -215,8 +232,11 @@ Result writeFile(const QString& path, Format format, const RowSource& rows, bool
     } else {
         QFile source(sourceDatabase);
         written = source.open(QIODevice::ReadOnly);
+        bool first = true;
         while (written && !source.atEnd()) {
-            const QByteArray chunk = source.read(kFlushBytes);
+            QByteArray chunk = source.read(kFlushBytes);
+            if (std::exchange(first, false))
+                markRollbackJournal(chunk);
             written = !chunk.isEmpty() && file.write(chunk) == chunk.size();
         }
     }

@@ -209,6 +209,7 @@ private slots:
             QCOMPARE(bytes.count("<RECORD_"), 3);
         if (format == "0") {
             // The copy alone holds the rows: none is left behind in the store's write-ahead log.
+            QCOMPARE(bytes.mid(18, 2), QByteArray("\x01\x01"));
             CdrStore copy(rig.paths.inDataDir("CDR.mdb"));
             copy.setPath(rig.exports + "/" + fileName);
             QCOMPARE(copy.count(), 3);
@@ -349,6 +350,10 @@ private slots:
         rig.storeRows(3);
         const QString copy = rig.dir.filePath("copy.mdb");
         rig.report.ExportManual(CallsReport::ExportDatabase, copy);
+        // The live store keeps a write-ahead log (header bytes 18 and 19 are 2); the copy is a plain file
+        // (1).
+        QCOMPARE(fileBytes(rig.store.path()).mid(18, 2), QByteArray("\x02\x02"));
+        QCOMPARE(fileBytes(copy).mid(18, 2), QByteArray("\x01\x01"));
         CdrStore other(rig.paths.inDataDir("CDR.mdb"));
         other.setPath(copy);
         QCOMPARE(other.count(), 3);
