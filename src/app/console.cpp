@@ -53,6 +53,12 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
                                  m_clock, m_systemInfo, m_navigator, m_portKeys});
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, &m_status,
             &StatusModel::UpdateCDMA);
+    // Port presence only tells GSM from no module: a CDMA module is known once its port settings are
+    // read, so the monitor marks it then.
+    connect(&m_model, &GatewayModel::portChanged, &m_status, [this](int slave, int module) {
+        if (m_model.moduleType(slave, module) == u"CDM")
+            m_status.UpdateCDMA();
+    });
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, this, &Console::reloadGroups);
     m_groupsTree.setMainPageShown([this] { return m_navigator.getKetPressed() == QLatin1String("main"); });
     m_groupsTree.BuildGroupsTree(false);

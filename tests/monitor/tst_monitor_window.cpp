@@ -87,6 +87,21 @@ private slots:
         w.grab("monitor-alarm");
     }
 
+    // Port presence reports a CDMA port as present like any other; its settings answer tells it is CDMA.
+    void aCdmaPortIsMarkedOnceItsSettingsAreRead() {
+        Fixture f(false);
+        Window w(f);
+        w.feed("A_PPR11");
+        w.draw();
+        QCOMPARE(w.text("lblNetBCCH_2"), QStringLiteral("BCCH:"));
+        w.feed("A_MOD12,1,0501234567,0,0,0,0,4,20,100,0,50,0");
+        w.draw();
+        QCOMPARE(f.console.model().moduleType(1, 2), QStringLiteral("CDM"));
+        QCOMPARE(w.text("lblNetBCCH_2"), QStringLiteral("CDMA"));
+        QVERIFY(!w.find<QWidget>("imgStatusSim_2")->isVisible());
+        QVERIFY(w.find<QWidget>("imgStatusSim_1")->isVisible());
+    }
+
     void aCdmaPortHidesItsSimElementsAndCellInformation() {
         Fixture f(false);
         Window w(f);
