@@ -1,9 +1,8 @@
 #include "port_editor.h"
 
-#include "config/editor_fields.h"
+#include "config/editor_actions.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
-#include "model/gateway_prompts.h"
 #include "model/groups_tables.h"
 #include "model/groups_tree.h"
 #include "model/node_keys.h"
@@ -13,28 +12,9 @@
 
 PortEditor::PortEditor(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {}
 
-bool PortEditor::connectedOrTell() {
-    if (m_parts.spool.isConnected())
-        return true;
-    m_parts.prompter.ask(gatewayprompts::notConnected());
-    return false;
-}
-
-void PortEditor::tellInvalid(const QString& text) {
-    m_parts.prompter.ask(Prompt::info(editorfields::kValidationTitle, text));
-}
-
 void PortEditor::refresh() {
-    if (!connectedOrTell())
-        return;
-    const QString key = m_parts.tree.selectedKey();
-    if (key.isEmpty()) {
-        m_parts.prompter.ask(Prompt::info(QStringLiteral("info"),
-                                          QStringLiteral("Please select first the port in the ports list.")));
-        return;
-    }
-    if (m_parts.requests.isRunning())
-        return;
+    const QString key =
+        editoractions::keyToRefresh(m_parts.spool, m_parts.tree, m_parts.requests, m_parts.prompter);
     // Only a port or a SIM can be read; a CDMA port is read as the port it is.
     if (key.startsWith(QLatin1String("MOD")) || key.startsWith(QLatin1String("SIM")))
         m_parts.requests.startSingleRead(key, kRefreshBudgetMs);
@@ -43,7 +23,7 @@ void PortEditor::refresh() {
 }
 
 bool PortEditor::write(const PortForm& form) {
-    if (!connectedOrTell())
+    if (!editoractions::connectedOrTell(m_parts.spool, m_parts.prompter))
         return false;
     const QString key = m_parts.tree.selectedKey();
     if (key.isEmpty() || m_parts.writes.isRunning())
@@ -54,14 +34,14 @@ bool PortEditor::write(const PortForm& form) {
             MWriteSet::buildPortCommand(m_parts.model, key, form, true, key.contains(QLatin1String("CDM")));
         if (!built.ok()) {
             if (!built.error.isEmpty())
-                tellInvalid(built.error);
+                editoractions::tellInvalid(m_parts.prompter, built.error);
             return false;
         }
         entries.push_back({built.line, getTextPort(key)});
     } else {
         // The shared values are checked once, before any member's line is built.
         if (const QString error = MWriteSet::validatePortForm(form); !error.isEmpty()) {
-            tellInvalid(error);
+            editoractions::tellInvalid(m_parts.prompter, error);
             return false;
         }
         const QStringList members = m_parts.tables.GroupMembers(QStringLiteral("PRT") + key.mid(3, 2));
@@ -69,7 +49,7 @@ bool PortEditor::write(const PortForm& form) {
             const CommandResult built =
                 MWriteSet::buildPortCommand(m_parts.model, member, form, false, false);
             if (!built.error.isEmpty()) {
-                tellInvalid(built.error);
+                editoractions::tellInvalid(m_parts.prompter, built.error);
                 return false;
             }
             if (built.ok())

@@ -40,8 +40,5 @@ public:
     QStringList groupPortNumbers(const QString& groupDigits) const;
 
 private:
-    bool connectedOrTell();
-    void tellInvalid(const QString& text);
-
     Parts m_parts;
 };

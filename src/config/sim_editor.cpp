@@ -1,9 +1,8 @@
 #include "sim_editor.h"
 
-#include "config/editor_fields.h"
+#include "config/editor_actions.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
-#include "model/gateway_prompts.h"
 #include "model/groups_tables.h"
 #include "model/groups_tree.h"
 #include "model/node_keys.h"
@@ -13,34 +12,15 @@
 
 SimEditor::SimEditor(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {}
 
-bool SimEditor::connectedOrTell() {
-    if (m_parts.spool.isConnected())
-        return true;
-    m_parts.prompter.ask(gatewayprompts::notConnected());
-    return false;
-}
-
-void SimEditor::tellInvalid(const QString& text) {
-    m_parts.prompter.ask(Prompt::info(editorfields::kValidationTitle, text));
-}
-
 void SimEditor::refresh() {
-    if (!connectedOrTell())
-        return;
-    const QString key = m_parts.tree.selectedKey();
-    if (key.isEmpty()) {
-        m_parts.prompter.ask(Prompt::info(QStringLiteral("info"),
-                                          QStringLiteral("Please select first the port in the ports list.")));
-        return;
-    }
-    if (m_parts.requests.isRunning())
-        return;
+    const QString key =
+        editoractions::keyToRefresh(m_parts.spool, m_parts.tree, m_parts.requests, m_parts.prompter);
     if (key.startsWith(QLatin1String("SIM")) || key.startsWith(QLatin1String("MOD")))
         m_parts.requests.startSingleRead(key, kRefreshBudgetMs);
 }
 
 bool SimEditor::write(const SimForm& form) {
-    if (!connectedOrTell())
+    if (!editoractions::connectedOrTell(m_parts.spool, m_parts.prompter))
         return false;
     const QString key = m_parts.tree.selectedKey();
     if (key.isEmpty() || m_parts.writes.isRunning())
@@ -50,7 +30,7 @@ bool SimEditor::write(const SimForm& form) {
         const SimCommandResult built = simcommand::buildSingleSimCommand(key, form);
         emit timeRowsAdjusted(built.rows);
         if (!built.ok()) {
-            tellInvalid(built.error);
+            editoractions::tellInvalid(m_parts.prompter, built.error);
             return false;
         }
         entries.push_back({built.line, getTextPort(key) + QStringLiteral(" Sim ") + key.mid(5, 1)});
@@ -59,7 +39,7 @@ bool SimEditor::write(const SimForm& form) {
         const SimCommandResult checked = simcommand::validateGroupSimForm(form);
         emit timeRowsAdjusted(checked.rows);
         if (!checked.error.isEmpty()) {
-            tellInvalid(checked.error);
+            editoractions::tellInvalid(m_parts.prompter, checked.error);
             return false;
         }
         SimForm adjusted = form;
@@ -76,7 +56,7 @@ bool SimEditor::write(const SimForm& form) {
                     continue;
                 const SimCommandResult built = simcommand::buildGroupSimCommand(m_parts.model, sim, adjusted);
                 if (!built.error.isEmpty()) {
-                    tellInvalid(built.error);
+                    editoractions::tellInvalid(m_parts.prompter, built.error);
                     return false;
                 }
                 if (built.ok() && built.line != QLatin1String("OK"))

@@ -39,8 +39,5 @@ signals:
     void timeRowsAdjusted(const std::array<SimTimeRow, 4>& rows);
 
 private:
-    bool connectedOrTell();
-    void tellInvalid(const QString& text);
-
     Parts m_parts;
 };
