@@ -1,14 +1,11 @@
 #include "cdr_gateway.h"
+#include "sim_text.h"
 
 #include "seams/timer_source.h"
 
 namespace gwsim {
 
 namespace {
-
-QString two(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
 
 QString fieldsOf(const SimCall& c) {
     const int type =

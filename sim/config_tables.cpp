@@ -1,4 +1,5 @@
 #include "config_tables.h"
+#include "sim_text.h"
 
 #include "gateway_state.h"
 
@@ -9,15 +10,6 @@ namespace gwsim {
 
 namespace {
 
-bool isDigits(QStringView text, int maxLength = 16) {
-    if (text.isEmpty() || text.size() > maxLength)
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool isDigitsOrEmpty(QStringView text, int maxLength) {
     return text.isEmpty() || isDigits(text, maxLength);
 }
@@ -27,10 +19,6 @@ bool isOneOf(const QString& text, std::initializer_list<const char*> values) {
         if (text == QLatin1String(v))
             return true;
     return false;
-}
-
-QString two(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

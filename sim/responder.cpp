@@ -1,4 +1,5 @@
 #include "responder.h"
+#include "sim_text.h"
 
 #include "config_tables.h"
 #include "link/message_grammar.h"
@@ -10,19 +11,6 @@ namespace {
 
 const QString kOk = QStringLiteral("OK");
 const QString kError = QStringLiteral("ERROR");
-
-QString two(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-bool isDigits(QStringView text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 // Replaces target with value when the command carries a non-empty field.
 void take(QString& target, const QStringList& f, int i) {

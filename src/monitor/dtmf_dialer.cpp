@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("DTMF");
+const QString kDialerSection = QStringLiteral("DTMF");
 
 bool isDialChar(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') ||
@@ -130,7 +130,8 @@ std::vector<DtmfDialer::Segment> DtmfDialer::parseSegments(QStringView text) {
 void DtmfDialer::readStoredNumbers() {
     const SettingsFile settings(m_settingsPath);
     for (int i = 0; i < kStoredNumbers; ++i)
-        m_stored[std::size_t(i)] = dialStringOf(settings.get(kSection, QStringLiteral("number%1").arg(i)));
+        m_stored[std::size_t(i)] =
+            dialStringOf(settings.get(kDialerSection, QStringLiteral("number%1").arg(i)));
     emit storedNumbersChanged();
 }
 
@@ -138,7 +139,7 @@ bool DtmfDialer::Store(int i, const QString& text) {
     if (i < 0 || i >= kStoredNumbers || !isDialString(text))
         return false;
     SettingsFile settings(m_settingsPath);
-    if (!settings.set(kSection, QStringLiteral("number%1").arg(i), text))
+    if (!settings.set(kDialerSection, QStringLiteral("number%1").arg(i), text))
         return false;
     m_stored[std::size_t(i)] = text;
     emit storedNumbersChanged();

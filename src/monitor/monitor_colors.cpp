@@ -4,7 +4,7 @@
 #include "settings/settings_file.h"
 
 namespace {
-const QString kSection = QStringLiteral("Colors");
+const QString kColorsSection = QStringLiteral("Colors");
 }
 
 const std::array<MonitorColors::Entry, 5>& MonitorColors::entries() {
@@ -40,7 +40,8 @@ const QString& MonitorColors::member(int index) const {
 void MonitorColors::load(const QString& settingsPath) {
     const SettingsFile settings(settingsPath);
     for (int i = 0; i < int(entries().size()); ++i) {
-        const QString stored = settings.get(kSection, QLatin1String(entries()[std::size_t(i)].key)).trimmed();
+        const QString stored =
+            settings.get(kColorsSection, QLatin1String(entries()[std::size_t(i)].key)).trimmed();
         bool ok = false;
         const long long value = stored.toLongLong(&ok);
         // A missing, empty or unreadable value gives the default.
@@ -108,9 +109,9 @@ bool ColorLegend::Save() {
     for (int row = 0; row < kRows; ++row) {
         const QString value = QString::number(MonitorColors::valueOf(m_swatches[std::size_t(row)]));
         m_colors.member(row) = value;
-        written =
-            settings.set(kSection, QLatin1String(MonitorColors::entries()[std::size_t(row)].key), value) &&
-            written;
+        written = settings.set(kColorsSection, QLatin1String(MonitorColors::entries()[std::size_t(row)].key),
+                               value) &&
+                  written;
     }
     // The values are written once, here, so the dialog can tell whether they reached the file.
     return settings.commit() && written;

@@ -2,9 +2,10 @@
 #include "seams/app_paths.h"
 #include "seams/scripted_prompter.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestConnectionChoice : public QObject {
     Q_OBJECT
@@ -105,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnectionChoice)
+HALYARD_TEST_GUILESS_MAIN(TestConnectionChoice)
 #include "tst_connection_choice.moc"

@@ -6,14 +6,16 @@
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 #include "test_support.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using testsupport::settle;
 
@@ -223,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+HALYARD_TEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

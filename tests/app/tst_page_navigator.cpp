@@ -1,7 +1,8 @@
 #include "app/page_navigator.h"
 #include "model/node_keys.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPageNavigator : public QObject {
     Q_OBJECT
@@ -85,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPageNavigator)
+HALYARD_TEST_GUILESS_MAIN(TestPageNavigator)
 #include "tst_page_navigator.moc"

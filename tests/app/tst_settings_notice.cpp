@@ -5,11 +5,12 @@
 #include "seams/simulated_time.h"
 #include "settings/connection_settings.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::settle;
 
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsNotice)
+HALYARD_TEST_MAIN(TestSettingsNotice)
 #include "tst_settings_notice.moc"

@@ -15,6 +15,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+// A record of the sixteen columns from a list (missing columns empty).
+inline CdrRecord recordOf(const QStringList& values) {
+    CdrRecord r;
+    for (int i = 0; i < CdrRecord::kColumns; ++i)
+        r[i] = values.value(i);
+    return r;
+}
+
 // A download over real loopback TCP against the in-process simulator, in
 // simulated time, into a store in a temporary folder.
 struct CdrRig {

@@ -3,6 +3,7 @@
 #include "app/ui/tool_bar.h"
 #include "cdr/ui/calls_page_view.h"
 #include "console_rig.h"
+#include "test_main.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -10,8 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using testsupport::advanceUntil;
 using testsupport::settle;
@@ -102,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCallsPage)
+HALYARD_TEST_MAIN(TestCallsPage)
 #include "tst_calls_page.moc"

@@ -1,6 +1,7 @@
 #include "cdr/cdr_conversion.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The conversions of a record answer into the texts of the calls list.
 class TestCdrConversion : public QObject {
@@ -172,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCdrConversion)
+HALYARD_TEST_GUILESS_MAIN(TestCdrConversion)
 #include "tst_cdr_conversion.moc"

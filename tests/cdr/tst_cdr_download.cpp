@@ -1,6 +1,7 @@
 #include "cdr_rig.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCdrDownload)
+HALYARD_TEST_GUILESS_MAIN(TestCdrDownload)
 #include "tst_cdr_download.moc"

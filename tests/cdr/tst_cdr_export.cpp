@@ -3,26 +3,22 @@
 #include "cdr/cdr_download.h"
 #include "cdr/cdr_export.h"
 #include "cdr/cdr_store.h"
+#include "cdr_rig.h"
 #include "link/c_spooling.h"
 #include "progress/queue_progress_clock.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/cdr_settings.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
-
-CdrRecord recordOf(const QStringList& values) {
-    CdrRecord r;
-    for (int i = 0; i < CdrRecord::kColumns; ++i)
-        r[i] = values.value(i);
-    return r;
-}
 
 // The two rows of the expected files in tests/cdr/data.
 QList<CdrRecord> sampleRows() {
@@ -449,5 +445,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCdrExport)
+HALYARD_TEST_GUILESS_MAIN(TestCdrExport)
 #include "tst_cdr_export.moc"

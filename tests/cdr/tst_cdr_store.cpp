@@ -1,21 +1,16 @@
 #include "cdr/calls_list_model.h"
 #include "cdr/cdr_store.h"
+#include "cdr_rig.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
-
-CdrRecord recordOf(const QStringList& values) {
-    CdrRecord r;
-    for (int i = 0; i < CdrRecord::kColumns; ++i)
-        r[i] = values.value(i);
-    return r;
-}
 
 CdrRecord call(const QString& port, const QString& dialed, const QString& duration = "1.00") {
     return recordOf({port, "0", "OUT", "Voice", "8997", dialed, "", "07-06-21 14:00:00 Th",
@@ -267,5 +262,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCdrStore)
+HALYARD_TEST_GUILESS_MAIN(TestCdrStore)
 #include "tst_cdr_store.moc"

@@ -1,6 +1,7 @@
 #include "config/allocation_settings.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 using allocation::Controls;
 using allocation::Slot;
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAllocationCodes)
+HALYARD_TEST_GUILESS_MAIN(TestAllocationCodes)
 #include "tst_allocation_codes.moc"

@@ -2,10 +2,12 @@
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -492,5 +494,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfigPagesSim)
+HALYARD_TEST_MAIN(TestConfigPagesSim)
 #include "tst_config_pages_sim.moc"

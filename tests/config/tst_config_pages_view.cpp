@@ -5,6 +5,7 @@
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 #include "widgets/editable_grid.h"
 
@@ -17,21 +18,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::advanceUntil;
 using testsupport::waitUntil;
 
 namespace {
 
-struct Fixture {
+struct PagesViewFixture {
     QTemporaryDir dir;
     SimulatedTimeSource time;
     ScriptedPrompter prompter;
     GatewaySim sim{time};
     Console console{AppPaths(dir.path()), time, prompter};
 
-    Fixture() {
+    PagesViewFixture() {
         sim.listen();
         console.objSpool().InitNET("127.0.0.1", QString::number(sim.port()));
         console.objSpool().FillBuffer();
@@ -71,7 +72,7 @@ class TestConfigPagesView : public QObject {
     Q_OBJECT
 private slots:
     void systemPageShowsTheReadAndWritesIt() {
-        Fixture f;
+        PagesViewFixture f;
         QVERIFY(f.connected());
         IsdnPage page(f.console.isdn(), f.console.clock());
         page.setNow([] { return QDateTime(QDate(2026, 11, 10), QTime(14, 3, 12)); });
@@ -111,7 +112,7 @@ private slots:
     }
 
     void allocationPageFollowsTheAnswersAndItsRules() {
-        Fixture f;
+        PagesViewFixture f;
         QVERIFY(f.connected());
         AllocationPage page(f.console.allocation(), f.prompter);
         f.sim.state().config.allocationMode = "5";
@@ -162,7 +163,7 @@ private slots:
     }
 
     void delaPageReadsSortsAndDeletes() {
-        Fixture f;
+        PagesViewFixture f;
         QVERIFY(f.connected());
         DelaPage page(f.console.dela());
         f.console.dela().getData();
@@ -205,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfigPagesView)
+HALYARD_TEST_MAIN(TestConfigPagesView)
 #include "tst_config_pages_view.moc"

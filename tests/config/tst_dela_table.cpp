@@ -1,8 +1,9 @@
 #include "config/dela_csv.h"
 #include "config/dela_table.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -207,5 +208,5 @@ private slots:
     void importRefusesAMissingFile() { QVERIFY(!delacsv::importFile("/nonexistent/dela.csv").ok); }
 };
 
-QTEST_GUILESS_MAIN(TestDelaTable)
+HALYARD_TEST_GUILESS_MAIN(TestDelaTable)
 #include "tst_dela_table.moc"

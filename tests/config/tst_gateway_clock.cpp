@@ -1,8 +1,9 @@
 #include "config/gateway_clock.h"
 #include "link/reply_dispatcher.h"
 #include "model/esn_names.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestGatewayClock : public QObject {
     Q_OBJECT
@@ -91,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGatewayClock)
+HALYARD_TEST_GUILESS_MAIN(TestGatewayClock)
 #include "tst_gateway_clock.moc"

@@ -2,8 +2,9 @@
 #include "config/isdn_settings.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(isdn::Controls)
 
@@ -285,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIsdnCodes)
+HALYARD_TEST_GUILESS_MAIN(TestIsdnCodes)
 #include "tst_isdn_codes.moc"

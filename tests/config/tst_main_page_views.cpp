@@ -4,6 +4,7 @@
 #include "config/ui/port_settings_view.h"
 #include "config/ui/sim_settings_view.h"
 #include "editor_rig.h"
+#include "test_main.h"
 #include "widgets/change_marker.h"
 
 #include <QCheckBox>
@@ -335,5 +336,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainPageViews)
+HALYARD_TEST_MAIN(TestMainPageViews)
 #include "tst_main_page_views.moc"

@@ -2,6 +2,7 @@
 #include "config/port_settings_codec.h"
 #include "editor_rig.h"
 #include "link/message_grammar.h"
+#include "test_main.h"
 
 using testsupport::advanceUntil;
 
@@ -11,7 +12,7 @@ namespace {
 const QString kSiemens = QStringLiteral("A_MOD11,2,,0,120,3,2,3,16,40,1,125,2");
 const QString kWaveCom = QStringLiteral("A_MOD12,0,,0,0,254,35,4,20,100,0,50,0");
 
-void feed(GatewayModel& model, const QString& line) {
+void feedPortLine(GatewayModel& model, const QString& line) {
     const Message message(line);
     portsettings::apply(model, message, line.startsWith(QLatin1String("A_")));
 }
@@ -25,11 +26,11 @@ PortForm form(const QString& min, const QString& max, const QString& pause, cons
     return f;
 }
 
-using Change = std::function<void(PortForm&)>;
+using PortChange = std::function<void(PortForm&)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(PortChange)
 
 class TestPortSettings : public QObject {
     Q_OBJECT
@@ -38,57 +39,59 @@ private slots:
     void linesAreBuiltFromTheForm_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("cdma");
-        QTest::addColumn<Change>("change");
+        QTest::addColumn<PortChange>("change");
         QTest::addColumn<QString>("line");
-        QTest::newRow("Siemens, everything included") << "MOD11" << false << Change([](PortForm& f) {
+        QTest::newRow("Siemens, everything included") << "MOD11" << false << PortChange([](PortForm& f) {
             f.noRegTimer = " 120 ";
             f.txSiemens = 1;
             f.rxSiemens = 2;
             f.sendComplete = 1;
         }) << "C_MOD11,,,,120,3,2,3,16,40,1,125,2";
-        QTest::newRow("Siemens, comfort on and audio mode 6") << "MOD11" << false << Change([](PortForm& f) {
-            f.noRegTimer = "0";
-            f.comfortTone = 1;
-            f.audioMode = 1;
-        }) << "C_MOD11,,,,0,4,4,3,16,40,0,125,1";
+        QTest::newRow("Siemens, comfort on and audio mode 6")
+            << "MOD11" << false << PortChange([](PortForm& f) {
+                   f.noRegTimer = "0";
+                   f.comfortTone = 1;
+                   f.audioMode = 1;
+               })
+            << "C_MOD11,,,,0,4,4,3,16,40,0,125,1";
         QTest::newRow("WaveCom sliders at 0 and 6 carry the restore day")
-            << "MOD12" << false << Change([](PortForm& f) {
+            << "MOD12" << false << PortChange([](PortForm& f) {
                    f.dayRestore = "0";
                    f.txPosition = 0;
                    f.rxPosition = 6;
                })
             << "C_MOD12,,,,0,250,9,3,16,40,0,125,";
-        QTest::newRow("unticked boxes send empty fields") << "MOD11" << false << Change([](PortForm& f) {
+        QTest::newRow("unticked boxes send empty fields") << "MOD11" << false << PortChange([](PortForm& f) {
             f.include = {false, false, false, false, false, false, false, false};
             f.minDigits = "5";
             f.maxDigits = "5";
         }) << "C_MOD11,,,,,,,,,,,,";
         QTest::newRow("maximum unticked: equal pair passes, maximum empty")
-            << "MOD12" << false << Change([](PortForm& f) {
+            << "MOD12" << false << PortChange([](PortForm& f) {
                    f.include[PortForm::MaxDigits] = false;
                    f.minDigits = "5";
                    f.maxDigits = "5";
                })
             << "C_MOD12,,,,,254,51,5,,40,0,125,";
-        QTest::newRow("unchosen lists send empty fields") << "MOD11" << false << Change([](PortForm& f) {
+        QTest::newRow("unchosen lists send empty fields") << "MOD11" << false << PortChange([](PortForm& f) {
             f.sendComplete = -1;
             f.comfortTone = -1;
         }) << "C_MOD11,,,,,4,4,3,16,40,,125,";
         QTest::newRow("intercall 5 s is 250 units, 0.5 s is 25")
-            << "MOD12" << false << Change([](PortForm& f) { f.relaxTime = "5"; })
+            << "MOD12" << false << PortChange([](PortForm& f) { f.relaxTime = "5"; })
             << "C_MOD12,,,,,254,51,3,16,40,0,250,";
         QTest::newRow("single CDMA port")
-            << "CDM12" << true << Change([](PortForm& f) { f.relaxTime = "0.5"; })
+            << "CDM12" << true << PortChange([](PortForm& f) { f.relaxTime = "0.5"; })
             << "C_MOD12,1,,,,254,51,3,16,40,0,25,";
     }
     void linesAreBuiltFromTheForm() {
         QFETCH(QString, key);
         QFETCH(bool, cdma);
-        QFETCH(Change, change);
+        QFETCH(PortChange, change);
         QFETCH(QString, line);
         GatewayModel model;
-        feed(model, kSiemens);
-        feed(model, kWaveCom);
+        feedPortLine(model, kSiemens);
+        feedPortLine(model, kWaveCom);
         PortForm f = form("3", "16", "40", "2.5");
         f.txPosition = 2;
         f.rxPosition = 3;
@@ -102,55 +105,56 @@ private slots:
     // Every editable field with what an operator (or a paste) might put there.
     void malformedValuesNeverReachALine_data() {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<Change>("change");
+        QTest::addColumn<PortChange>("change");
         QTest::addColumn<QString>("error");
         const QString maxNotBigger = "ERROR: Max Digit have to be bigger then Min Digit";
         const QString noReg = "ERROR: 'No REG Timer' have to be number between (60-255) or 0 for disable";
         QTest::newRow("min equals max")
-            << "MOD12" << Change([](PortForm& f) { f.minDigits = f.maxDigits = "5"; }) << maxNotBigger;
-        QTest::newRow("min below 2") << "MOD12" << Change([](PortForm& f) { f.minDigits = "1"; })
+            << "MOD12" << PortChange([](PortForm& f) { f.minDigits = f.maxDigits = "5"; }) << maxNotBigger;
+        QTest::newRow("min below 2") << "MOD12" << PortChange([](PortForm& f) { f.minDigits = "1"; })
                                      << "ERROR: Min Digit";
-        QTest::newRow("min empty") << "MOD12" << Change([](PortForm& f) { f.minDigits = ""; })
+        QTest::newRow("min empty") << "MOD12" << PortChange([](PortForm& f) { f.minDigits = ""; })
                                    << "ERROR: Min Digit";
         QTest::newRow("min with a comma")
-            << "MOD12" << Change([](PortForm& f) { f.minDigits = "3,4"; }) << "ERROR: Min Digit";
+            << "MOD12" << PortChange([](PortForm& f) { f.minDigits = "3,4"; }) << "ERROR: Min Digit";
         QTest::newRow("min with a CR")
-            << "MOD12" << Change([](PortForm& f) { f.minDigits = "3\rC_STP11,0"; }) << "ERROR: Min Digit";
+            << "MOD12" << PortChange([](PortForm& f) { f.minDigits = "3\rC_STP11,0"; }) << "ERROR: Min Digit";
         QTest::newRow("min as a decimal")
-            << "MOD12" << Change([](PortForm& f) { f.minDigits = "3.5"; }) << "ERROR: Min Digit";
+            << "MOD12" << PortChange([](PortForm& f) { f.minDigits = "3.5"; }) << "ERROR: Min Digit";
         QTest::newRow("max above 32")
-            << "MOD12" << Change([](PortForm& f) { f.maxDigits = "33"; }) << "ERROR: Max Digit";
+            << "MOD12" << PortChange([](PortForm& f) { f.maxDigits = "33"; }) << "ERROR: Max Digit";
         QTest::newRow("max with a letter")
-            << "MOD12" << Change([](PortForm& f) { f.maxDigits = "16a"; }) << "ERROR: Max Digit";
+            << "MOD12" << PortChange([](PortForm& f) { f.maxDigits = "16a"; }) << "ERROR: Max Digit";
         QTest::newRow("max negative")
-            << "MOD12" << Change([](PortForm& f) { f.maxDigits = "-16"; }) << "ERROR: Max Digit";
-        QTest::newRow("pause 0") << "MOD12" << Change([](PortForm& f) { f.pause = "0"; })
+            << "MOD12" << PortChange([](PortForm& f) { f.maxDigits = "-16"; }) << "ERROR: Max Digit";
+        QTest::newRow("pause 0") << "MOD12" << PortChange([](PortForm& f) { f.pause = "0"; })
                                  << "ERROR: Int Dig Pause";
         QTest::newRow("pause with a comma")
-            << "MOD12" << Change([](PortForm& f) { f.pause = "4,0"; }) << "ERROR: Int Dig Pause";
+            << "MOD12" << PortChange([](PortForm& f) { f.pause = "4,0"; }) << "ERROR: Int Dig Pause";
         QTest::newRow("pause with a tab")
-            << "MOD12" << Change([](PortForm& f) { f.pause = "4\t0"; }) << "ERROR: Int Dig Pause";
-        QTest::newRow("intercall above 5") << "MOD12" << Change([](PortForm& f) { f.relaxTime = "5.5"; })
+            << "MOD12" << PortChange([](PortForm& f) { f.pause = "4\t0"; }) << "ERROR: Int Dig Pause";
+        QTest::newRow("intercall above 5") << "MOD12" << PortChange([](PortForm& f) { f.relaxTime = "5.5"; })
                                            << "ERROR: Relax Time have to be less than 5 seconds";
-        QTest::newRow("intercall not a number") << "MOD12" << Change([](PortForm& f) { f.relaxTime = "2,5"; })
-                                                << "ERROR: Relax Time have to be less than 5 seconds";
+        QTest::newRow("intercall not a number")
+            << "MOD12" << PortChange([](PortForm& f) { f.relaxTime = "2,5"; })
+            << "ERROR: Relax Time have to be less than 5 seconds";
         QTest::newRow("Siemens no-reg 59")
-            << "MOD11" << Change([](PortForm& f) { f.noRegTimer = "59"; }) << noReg;
+            << "MOD11" << PortChange([](PortForm& f) { f.noRegTimer = "59"; }) << noReg;
         QTest::newRow("Siemens no-reg 256")
-            << "MOD11" << Change([](PortForm& f) { f.noRegTimer = "256"; }) << noReg;
+            << "MOD11" << PortChange([](PortForm& f) { f.noRegTimer = "256"; }) << noReg;
         QTest::newRow("Siemens no-reg with a comma")
-            << "MOD11" << Change([](PortForm& f) { f.noRegTimer = "120,3"; }) << noReg;
+            << "MOD11" << PortChange([](PortForm& f) { f.noRegTimer = "120,3"; }) << noReg;
         QTest::newRow("WaveCom restore day with a comma")
-            << "MOD12" << Change([](PortForm& f) { f.dayRestore = "1,2"; })
+            << "MOD12" << PortChange([](PortForm& f) { f.dayRestore = "1,2"; })
             << "ERROR: a value may not hold a comma or a control character.";
     }
     void malformedValuesNeverReachALine() {
         QFETCH(QString, key);
-        QFETCH(Change, change);
+        QFETCH(PortChange, change);
         QFETCH(QString, error);
         GatewayModel model;
-        feed(model, kSiemens);
-        feed(model, kWaveCom);
+        feedPortLine(model, kSiemens);
+        feedPortLine(model, kWaveCom);
         PortForm f = form("3", "16", "40", "1");
         change(f);
         const CommandResult built = MWriteSet::buildPortCommand(model, key, f, true, false);
@@ -172,7 +176,7 @@ private slots:
         QFETCH(bool, boxTicked);
         QFETCH(QString, field4);
         GatewayModel model;
-        feed(model, kSiemens);
+        feedPortLine(model, kSiemens);
         PortForm f = form("3", "16", "40", "1");
         f.noRegTimer = value;
         f.include[PortForm::NoRegTimer] = boxTicked;
@@ -202,8 +206,8 @@ private slots:
         QFETCH(QString, echo);
         QFETCH(QStringList, expected);
         GatewayModel model;
-        feed(model, first);
-        feed(model, echo);
+        feedPortLine(model, first);
+        feedPortLine(model, echo);
         const PortRecord* r = model.port(1, first.mid(6, 1).toInt());
         QCOMPARE((QStringList{r->noRegTimer, r->txVolume, r->rxVolume, r->minDigits, r->maxDigits,
                               r->interDigitPause, r->sendComplete, r->relaxTime, r->audioBits}),
@@ -409,5 +413,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortSettings)
+HALYARD_TEST_GUILESS_MAIN(TestPortSettings)
 #include "tst_port_settings.moc"

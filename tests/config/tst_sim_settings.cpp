@@ -2,6 +2,7 @@
 #include "config/sim_settings_codec.h"
 #include "editor_rig.h"
 #include "link/message_grammar.h"
+#include "test_main.h"
 
 using testsupport::advanceUntil;
 
@@ -10,7 +11,7 @@ namespace {
 // Day slots: 0 Saturday, 1 Friday ... 5 Monday, 6 Sunday.
 constexpr std::array<bool, 7> kMondayToFriday{false, true, true, true, true, true, false};
 
-void feed(GatewayModel& model, const QString& line) {
+void feedSimLine(GatewayModel& model, const QString& line) {
     const Message message(line);
     simsettings::apply(model, message, line.startsWith(QLatin1String("A_")));
 }
@@ -32,12 +33,12 @@ SimForm form() {
     return f;
 }
 
-using Change = std::function<void(SimForm&)>;
+using SimChange = std::function<void(SimForm&)>;
 const QString kRows234 = QStringLiteral("00000000,0,00000000,0,00000000,0,");
 
 } // namespace
 
-Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(SimChange)
 
 class TestSimSettings : public QObject {
     Q_OBJECT
@@ -45,7 +46,8 @@ class TestSimSettings : public QObject {
 private slots:
     void answerFillsTheSimRecord() {
         GatewayModel model;
-        feed(model, "A_SIM112,*31#,1234,0,1,500,0,0,0,0,0,00085923,62,00000000,0,00000000,0,00000000,0,0");
+        feedSimLine(model,
+                    "A_SIM112,*31#,1234,0,1,500,0,0,0,0,0,00085923,62,00000000,0,00000000,0,00000000,0,0");
         const SimRecord* r = model.sim(1, 1, 2);
         QCOMPARE(r->predial, QStringLiteral("*31#"));
         QCOMPARE(r->callerId, QStringLiteral("1"));
@@ -74,9 +76,9 @@ private slots:
             days[std::size_t(d)] = daySlots[d] == '1';
         QCOMPARE(simcommand::dayMask(days), mask);
         GatewayModel model;
-        feed(model,
-             QStringLiteral("A_SIM111,,,0,0,1,0,0,0,0,0,00000000,%1,00000000,0,00000000,0,00000000,0,0")
-                 .arg(mask));
+        feedSimLine(
+            model, QStringLiteral("A_SIM111,,,0,0,1,0,0,0,0,0,00000000,%1,00000000,0,00000000,0,00000000,0,0")
+                       .arg(mask));
         QString flags;
         for (int d = 0; d < 7; ++d)
             flags += model.sim(1, 1, 1)->dayFlags[0][std::size_t(d)];
@@ -84,44 +86,45 @@ private slots:
     }
 
     void singleSimLinesAreBuiltFromTheForm_data() {
-        QTest::addColumn<Change>("change");
+        QTest::addColumn<SimChange>("change");
         QTest::addColumn<QString>("line");
         QTest::newRow("every box included")
-            << Change([](SimForm&) {}) << "C_SIM112,*31#,0000,,1,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
-        QTest::newRow("times from 08:30 to 17:45") << Change([](SimForm& f) {
+            << SimChange([](SimForm&) {})
+            << "C_SIM112,*31#,0000,,1,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
+        QTest::newRow("times from 08:30 to 17:45") << SimChange([](SimForm& f) {
             f.rows[0] = {"08:30", "17:45", {true, false, false, false, false, false, true}};
         }) << "C_SIM112,*31#,0000,,1,500,,0,0,0,0,30084517,65," + kRows234 + "0,";
-        QTest::newRow("empty start and end boxes are 00:00 and 23:59") << Change([](SimForm& f) {
+        QTest::newRow("empty start and end boxes are 00:00 and 23:59") << SimChange([](SimForm& f) {
             f.rows[1] = {"", "", {}};
         }) << "C_SIM112,*31#,0000,,1,500,,0,0,0,0,00085923,62,00005923,0,00000000,0,00000000,0,0,";
-        QTest::newRow("predial of spaces is one space, empty PIN too") << Change([](SimForm& f) {
+        QTest::newRow("predial of spaces is one space, empty PIN too") << SimChange([](SimForm& f) {
             f.predial = "   ";
             f.pin = "";
         }) << "C_SIM112, , ,,1,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
-        QTest::newRow("empty call minutes and lock channel") << Change([](SimForm& f) {
+        QTest::newRow("empty call minutes and lock channel") << SimChange([](SimForm& f) {
             f.callMinutes = "";
             f.bcchLock = "";
         }) << "C_SIM112,*31#,0000,,1,59999,,0,0,0,0,00085923,62," + kRows234 + "0,";
         QTest::newRow("lock channel 512 passes")
-            << Change([](SimForm& f) { f.bcchLock = "512"; })
+            << SimChange([](SimForm& f) { f.bcchLock = "512"; })
             << "C_SIM112,*31#,0000,,1,500,,512,0,0,0,00085923,62," + kRows234 + "0,";
-        QTest::newRow("BCCH box unticked: no check, fields 7 to 10 empty") << Change([](SimForm& f) {
+        QTest::newRow("BCCH box unticked: no check, fields 7 to 10 empty") << SimChange([](SimForm& f) {
             f.include[SimForm::Bcch] = false;
             f.bcchLock = "125";
         }) << "C_SIM112,*31#,0000,,1,500,,,,,,00085923,62," + kRows234 + "0,";
-        QTest::newRow("time table unticked: fields 11 to 18 empty") << Change([](SimForm& f) {
+        QTest::newRow("time table unticked: fields 11 to 18 empty") << SimChange([](SimForm& f) {
             f.include[SimForm::TimeTable] = false;
             f.rows[0].from = "8:30";
         }) << "C_SIM112,*31#,0000,,1,500,,0,0,0,0,,,,,,,,,0,";
-        QTest::newRow("predial, PIN, caller ID unticked") << Change([](SimForm& f) {
+        QTest::newRow("predial, PIN, caller ID unticked") << SimChange([](SimForm& f) {
             f.include[SimForm::Predial] = f.include[SimForm::Pin] = f.include[SimForm::CallerId] = false;
         }) << "C_SIM112,,,,,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
         QTest::newRow("unchosen caller-ID list sends it empty")
-            << Change([](SimForm& f) { f.callerId = -1; })
+            << SimChange([](SimForm& f) { f.callerId = -1; })
             << "C_SIM112,*31#,0000,,,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
     }
     void singleSimLinesAreBuiltFromTheForm() {
-        QFETCH(Change, change);
+        QFETCH(SimChange, change);
         QFETCH(QString, line);
         SimForm f = form();
         change(f);
@@ -139,7 +142,7 @@ private slots:
     }
 
     void malformedValuesNeverReachALine_data() {
-        QTest::addColumn<Change>("change");
+        QTest::addColumn<SimChange>("change");
         QTest::addColumn<QString>("error");
         const QString fromNumber = "ERROR: 'Time table limit from' must to be Number in the format: HH:MM ";
         const QString toNumber = "ERROR: 'Time table limit to' must to be Number in the format: HH:MM ";
@@ -147,47 +150,50 @@ private slots:
         const QString timer = "ERROR: BCCH Timer must to be in the ranges: 0-250 .";
         const QString id = "ERROR: BCCH Operator ID must to be in the ranges: 0-999999 .";
         QTest::newRow("start without colon")
-            << Change([](SimForm& f) { f.rows[0].from = "0830"; })
+            << SimChange([](SimForm& f) { f.rows[0].from = "0830"; })
             << "ERROR: 'Time table limit from' must to be in the format: HH:MM ";
-        QTest::newRow("end without colon") << Change([](SimForm& f) { f.rows[3].to = "1745"; })
+        QTest::newRow("end without colon") << SimChange([](SimForm& f) { f.rows[3].to = "1745"; })
                                            << "ERROR: 'Time table limit to' must to be in the format: HH:MM ";
         QTest::newRow("start with one hour digit")
-            << Change([](SimForm& f) { f.rows[0].from = "8:30"; }) << fromNumber;
+            << SimChange([](SimForm& f) { f.rows[0].from = "8:30"; }) << fromNumber;
         QTest::newRow("start with one minute digit")
-            << Change([](SimForm& f) { f.rows[0].from = "08:3"; }) << fromNumber;
+            << SimChange([](SimForm& f) { f.rows[0].from = "08:3"; }) << fromNumber;
         QTest::newRow("start with a comma")
-            << Change([](SimForm& f) { f.rows[1].from = "08:3,"; }) << fromNumber;
-        QTest::newRow("end with a CR") << Change([](SimForm& f) { f.rows[1].to = "17:4\r"; }) << toNumber;
-        QTest::newRow("end with letters") << Change([](SimForm& f) { f.rows[0].to = "ab:cd"; }) << toNumber;
-        QTest::newRow("end 24:00 in row 2") << Change([](SimForm& f) { f.rows[1].to = "24:00"; })
+            << SimChange([](SimForm& f) { f.rows[1].from = "08:3,"; }) << fromNumber;
+        QTest::newRow("end with a CR") << SimChange([](SimForm& f) { f.rows[1].to = "17:4\r"; }) << toNumber;
+        QTest::newRow("end with letters")
+            << SimChange([](SimForm& f) { f.rows[0].to = "ab:cd"; }) << toNumber;
+        QTest::newRow("end 24:00 in row 2") << SimChange([](SimForm& f) { f.rows[1].to = "24:00"; })
                                             << "ERROR: 'Time table limit To' (Line 2) , Hour not correct .";
         QTest::newRow("start 25:00 in row 3")
-            << Change([](SimForm& f) { f.rows[2].from = "25:00"; })
+            << SimChange([](SimForm& f) { f.rows[2].from = "25:00"; })
             << "ERROR: 'Time table limit From' (Line 3) , Hour not correct .";
-        QTest::newRow("end minutes 60") << Change([](SimForm& f) { f.rows[0].to = "23:60"; })
+        QTest::newRow("end minutes 60") << SimChange([](SimForm& f) { f.rows[0].to = "23:60"; })
                                         << "ERROR: 'Time table limit To' (Line 1) , Minutes not correct . ";
         QTest::newRow("start minutes 99")
-            << Change([](SimForm& f) { f.rows[0].from = "08:99"; })
+            << SimChange([](SimForm& f) { f.rows[0].from = "08:99"; })
             << "ERROR: 'Time table limit From' (Line 1) , Minutes not correct .";
-        QTest::newRow("lock channel 125") << Change([](SimForm& f) { f.bcchLock = "125"; }) << lock;
-        QTest::newRow("lock channel 886") << Change([](SimForm& f) { f.bcchLock = "886"; }) << lock;
-        QTest::newRow("lock channel with a comma") << Change([](SimForm& f) { f.bcchLock = "1,2"; }) << lock;
-        QTest::newRow("timer 251") << Change([](SimForm& f) { f.bcchTimer = "251"; }) << timer;
-        QTest::newRow("timer with a letter") << Change([](SimForm& f) { f.bcchTimer = "2x"; }) << timer;
-        QTest::newRow("operator ID 1000000") << Change([](SimForm& f) { f.operatorId = "1000000"; }) << id;
-        QTest::newRow("operator ID with a LF") << Change([](SimForm& f) { f.operatorId = "425\n01"; }) << id;
+        QTest::newRow("lock channel 125") << SimChange([](SimForm& f) { f.bcchLock = "125"; }) << lock;
+        QTest::newRow("lock channel 886") << SimChange([](SimForm& f) { f.bcchLock = "886"; }) << lock;
+        QTest::newRow("lock channel with a comma")
+            << SimChange([](SimForm& f) { f.bcchLock = "1,2"; }) << lock;
+        QTest::newRow("timer 251") << SimChange([](SimForm& f) { f.bcchTimer = "251"; }) << timer;
+        QTest::newRow("timer with a letter") << SimChange([](SimForm& f) { f.bcchTimer = "2x"; }) << timer;
+        QTest::newRow("operator ID 1000000") << SimChange([](SimForm& f) { f.operatorId = "1000000"; }) << id;
+        QTest::newRow("operator ID with a LF")
+            << SimChange([](SimForm& f) { f.operatorId = "425\n01"; }) << id;
         QTest::newRow("predial with a comma")
-            << Change([](SimForm& f) { f.predial = "*31#,1"; })
+            << SimChange([](SimForm& f) { f.predial = "*31#,1"; })
             << "ERROR: 'Predial' may not hold a comma or a control character.";
         QTest::newRow("PIN with a CR starting a command")
-            << Change([](SimForm& f) { f.pin = "12\rC_STP11,0"; })
+            << SimChange([](SimForm& f) { f.pin = "12\rC_STP11,0"; })
             << "ERROR: 'PIN Code' may not hold a comma or a control character.";
         QTest::newRow("call minutes with a comma")
-            << Change([](SimForm& f) { f.callMinutes = "5,0"; })
+            << SimChange([](SimForm& f) { f.callMinutes = "5,0"; })
             << "ERROR: a value may not hold a comma or a control character.";
     }
     void malformedValuesNeverReachALine() {
-        QFETCH(Change, change);
+        QFETCH(SimChange, change);
         QFETCH(QString, error);
         SimForm f = form();
         change(f);
@@ -198,7 +204,7 @@ private slots:
 
     void groupBuilderTakesPredialAndPinFromTheRecordAndSkipsTimeRanges() {
         GatewayModel model;
-        feed(model, "A_SIM122,9,4321,0,0,800,0,0,0,0,0,00000000,0,00000000,0,00000000,0,00000000,0,0");
+        feedSimLine(model, "A_SIM122,9,4321,0,0,800,0,0,0,0,0,00000000,0,00000000,0,00000000,0,00000000,0,0");
         SimForm f = form();
         f.rows[1].to = "24:00"; // no range checks in group writes
         f.bcchLock = "";
@@ -216,8 +222,9 @@ private slots:
 
     void echoesChangeOnlyWhatTheyCarry() {
         GatewayModel model;
-        feed(model, "A_SIM112,*31#,1234,0,1,500,0,0,0,0,0,00085923,62,00000000,0,00000000,0,00000000,0,0");
-        feed(model, "C_SIM112,,,,,59999,,,,,,,,,,,,,,0,");
+        feedSimLine(model,
+                    "A_SIM112,*31#,1234,0,1,500,0,0,0,0,0,00085923,62,00000000,0,00000000,0,00000000,0,0");
+        feedSimLine(model, "C_SIM112,,,,,59999,,,,,,,,,,,,,,0,");
         const SimRecord* r = model.sim(1, 1, 2);
         QCOMPARE(r->predial, QStringLiteral("*31#"));
         QCOMPARE(r->pin, QStringLiteral("1234"));
@@ -225,7 +232,7 @@ private slots:
         QCOMPARE(r->callMinutes, QStringLiteral("59999"));
         QCOMPARE(r->fromTime[0], QStringLiteral("08:00")); // time table not carried: unchanged
         QCOMPARE(r->dayFlags[0][1], QStringLiteral("1"));
-        feed(model, "C_SIM112, ,");
+        feedSimLine(model, "C_SIM112, ,");
         QCOMPARE(r->predial, QStringLiteral("*31#")); // a blank echo is not stored
         QCOMPARE(r->callMinutes, QStringLiteral("59999"));
     }
@@ -335,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimSettings)
+HALYARD_TEST_GUILESS_MAIN(TestSimSettings)
 #include "tst_sim_settings.moc"

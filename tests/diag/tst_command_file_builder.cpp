@@ -1,7 +1,8 @@
 #include "diag/command_file_builder.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using diag::CommandFileBuilder;
 using diag::LoaderFields;
@@ -257,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandFileBuilder)
+HALYARD_TEST_GUILESS_MAIN(TestCommandFileBuilder)
 #include "tst_command_file_builder.moc"

@@ -1,8 +1,9 @@
 #include "diag/debug_filter.h"
 #include "diag/wildcard_pattern.h"
+#include "test_main.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDebugFilter)
+HALYARD_TEST_GUILESS_MAIN(TestDebugFilter)
 #include "tst_debug_filter.moc"

@@ -7,12 +7,13 @@
 #include "link/c_spooling.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -471,5 +472,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDebugLog)
+HALYARD_TEST_GUILESS_MAIN(TestDebugLog)
 #include "tst_debug_log.moc"

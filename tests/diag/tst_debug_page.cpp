@@ -6,6 +6,7 @@
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -17,7 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -272,5 +273,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDebugPage)
+HALYARD_TEST_MAIN(TestDebugPage)
 #include "tst_debug_page.moc"

@@ -3,11 +3,12 @@
 #include "link/c_spooling.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::settle;
 using testsupport::waitUntil;
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNetForwarder)
+HALYARD_TEST_GUILESS_MAIN(TestNetForwarder)
 #include "tst_net_forwarder.moc"

@@ -6,12 +6,13 @@
 #include "gateway_sim.h"
 #include "link/c_spooling.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::waitUntil;
 
@@ -352,5 +353,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionRecording)
+HALYARD_TEST_GUILESS_MAIN(TestSessionRecording)
 #include "tst_session_recording.moc"

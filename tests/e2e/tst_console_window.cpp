@@ -8,6 +8,7 @@
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -15,8 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using testsupport::advanceUntil;
 using testsupport::settle;
@@ -138,5 +139,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConsoleWindow)
+HALYARD_TEST_MAIN(TestConsoleWindow)
 #include "tst_console_window.moc"

@@ -3,12 +3,13 @@
 #include "app/ui/tool_bar.h"
 #include "console_rig.h"
 #include "monitor/ui/sim_status_window.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using testsupport::advanceUntil;
 
@@ -60,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorLive)
+HALYARD_TEST_MAIN(TestMonitorLive)
 #include "tst_monitor_live.moc"

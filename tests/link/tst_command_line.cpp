@@ -1,6 +1,7 @@
 #include "link/command_line.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -48,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCommandLine)
+HALYARD_TEST_APPLESS_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

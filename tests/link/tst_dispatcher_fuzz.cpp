@@ -7,6 +7,7 @@
 #include "link_fakes.h"
 #include "model/node_keys.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>
@@ -407,5 +408,5 @@ void TestDispatcherFuzz::hostileBytesThroughTheTcpReceivePath() {
     rig.checkStillDispatches();
 }
 
-QTEST_GUILESS_MAIN(TestDispatcherFuzz)
+HALYARD_TEST_GUILESS_MAIN(TestDispatcherFuzz)
 #include "tst_dispatcher_fuzz.moc"

@@ -2,6 +2,7 @@
 
 #include "link/line_framer.h"
 #include "link_fakes.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -159,5 +160,5 @@ void TestLineFraming::clearDropsThePendingLineAndTheNulExpectedAfterACarriageRet
     QCOMPARE(lines, (QByteArrayList{"OK", bytes("\0X")}));
 }
 
-QTEST_GUILESS_MAIN(TestLineFraming)
+HALYARD_TEST_GUILESS_MAIN(TestLineFraming)
 #include "tst_line_framing.moc"

@@ -4,6 +4,7 @@
 #include "link/c_spooling.h"
 #include "link_fakes.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QPointer>
@@ -616,5 +617,5 @@ void TestLinkTransport::operationsBeforeAnyInitDoNothing() {
     QCOMPARE(actions, QList<int>{});
 }
 
-QTEST_GUILESS_MAIN(TestLinkTransport)
+HALYARD_TEST_GUILESS_MAIN(TestLinkTransport)
 #include "tst_link_transport.moc"

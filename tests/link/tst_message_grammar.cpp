@@ -2,6 +2,7 @@
 
 #include "link/message_grammar.h"
 #include "model/node_keys.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -278,5 +279,5 @@ void TestMessageGrammar::messageFieldsCountOnlyTheFieldText() {
     QCOMPARE(message.field(0), expected.first());
 }
 
-QTEST_GUILESS_MAIN(TestMessageGrammar)
+HALYARD_TEST_GUILESS_MAIN(TestMessageGrammar)
 #include "tst_message_grammar.moc"

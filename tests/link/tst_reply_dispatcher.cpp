@@ -4,6 +4,7 @@
 #include "link/reply_dispatcher.h"
 #include "link_fakes.h"
 #include "model/node_keys.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -370,5 +371,5 @@ void TestReplyDispatcher::realTimeListenersAllRunEvenWhenOneFails() {
     QVERIFY(got.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestReplyDispatcher)
+HALYARD_TEST_GUILESS_MAIN(TestReplyDispatcher)
 #include "tst_reply_dispatcher.moc"

@@ -2,8 +2,10 @@
 #include "config/sim_settings_codec.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class TestGatewayModel : public QObject {
     Q_OBJECT
@@ -181,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGatewayModel)
+HALYARD_TEST_GUILESS_MAIN(TestGatewayModel)
 #include "tst_gateway_model.moc"

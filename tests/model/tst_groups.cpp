@@ -4,9 +4,11 @@
 #include "model/groups_tree.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -327,5 +329,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGroups)
+HALYARD_TEST_GUILESS_MAIN(TestGroups)
 #include "tst_groups.moc"

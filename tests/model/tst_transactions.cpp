@@ -3,10 +3,12 @@
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -362,5 +364,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransactions)
+HALYARD_TEST_GUILESS_MAIN(TestTransactions)
 #include "tst_transactions.moc"

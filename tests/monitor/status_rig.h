@@ -12,7 +12,7 @@
 
 #include <QMap>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 namespace statusrig {

@@ -1,4 +1,5 @@
 #include "monitor_rig.h"
+#include "test_main.h"
 
 using monitorrig::Fixture;
 
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCellInfo)
+HALYARD_TEST_GUILESS_MAIN(TestCellInfo)
 #include "tst_cell_info.moc"

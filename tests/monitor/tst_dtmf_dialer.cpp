@@ -1,6 +1,7 @@
 #include "monitor/dtmf_tones.h"
 #include "monitor_rig.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 
 #include <cmath>
 
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDtmfDialer)
+HALYARD_TEST_GUILESS_MAIN(TestDtmfDialer)
 #include "tst_dtmf_dialer.moc"

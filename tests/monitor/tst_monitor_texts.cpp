@@ -3,8 +3,9 @@
 #include "monitor/sim_statistics.h"
 #include "monitor/talk_time_counter.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The texts the monitor computes itself: the statistics box with its ratios,
 // the talk-time total and the registration dots.
@@ -179,5 +180,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMonitorTexts)
+HALYARD_TEST_GUILESS_MAIN(TestMonitorTexts)
 #include "tst_monitor_texts.moc"

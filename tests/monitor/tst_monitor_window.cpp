@@ -5,6 +5,7 @@
 #include "monitor_rig.h"
 #include "seams/color_chooser.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -273,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonitorWindow)
+HALYARD_TEST_MAIN(TestMonitorWindow)
 #include "tst_monitor_window.moc"

@@ -1,4 +1,5 @@
 #include "monitor_rig.h"
+#include "test_main.h"
 
 using monitorrig::Fixture;
 
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortActions)
+HALYARD_TEST_GUILESS_MAIN(TestPortActions)
 #include "tst_port_actions.moc"

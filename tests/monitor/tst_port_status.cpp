@@ -3,9 +3,10 @@
 // change; all other fields must keep their start values.
 
 #include "status_rig.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace statusrig;
 
@@ -473,5 +474,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortStatus)
+HALYARD_TEST_GUILESS_MAIN(TestPortStatus)
 #include "tst_port_status.moc"

@@ -2,8 +2,9 @@
 
 #include "monitor/status_model.h"
 #include "monitor/status_tables.h"
+#include "test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 using statustables::StatusPicture;
 
@@ -114,5 +115,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStatusTables)
+HALYARD_TEST_GUILESS_MAIN(TestStatusTables)
 #include "tst_status_tables.moc"

@@ -3,9 +3,10 @@
 // network text that indications leave in the SIM records.
 
 #include "status_rig.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace statusrig;
 
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSystemStatus)
+HALYARD_TEST_GUILESS_MAIN(TestSystemStatus)
 #include "tst_system_status.moc"

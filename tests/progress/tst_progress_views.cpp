@@ -2,14 +2,15 @@
 #include "progress/queue_progress_clock.h"
 #include "progress/status_progress.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
 
@@ -181,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgressViews)
+HALYARD_TEST_MAIN(TestProgressViews)
 #include "tst_progress_views.moc"

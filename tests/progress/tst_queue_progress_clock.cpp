@@ -1,8 +1,9 @@
 #include "progress/queue_progress_clock.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Variant = QueueProgressClock::Variant;
 Q_DECLARE_METATYPE(QueueProgressClock::Variant)
@@ -351,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQueueProgressClock)
+HALYARD_TEST_GUILESS_MAIN(TestQueueProgressClock)
 #include "tst_queue_progress_clock.moc"

@@ -1,8 +1,9 @@
 #include "progress/status_progress.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -437,5 +438,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStatusProgress)
+HALYARD_TEST_GUILESS_MAIN(TestStatusProgress)
 #include "tst_status_progress.moc"

@@ -1,10 +1,11 @@
 #include "file_access.h"
 #include "file_bytes.h"
 #include "seams/app_paths.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Where the console keeps its files when its program folder cannot be written.
 class TestAppPaths : public QObject {
@@ -64,5 +65,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppPaths)
+HALYARD_TEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_app_paths.moc"

@@ -2,10 +2,11 @@
 #include "settings/cdr_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_notifier.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -197,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCdrSettings)
+HALYARD_TEST_GUILESS_MAIN(TestCdrSettings)
 #include "tst_cdr_settings.moc"

@@ -1,9 +1,10 @@
 #include "file_bytes.h"
 #include "settings/history_list.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHistoryList)
+HALYARD_TEST_GUILESS_MAIN(TestHistoryList)
 #include "tst_history_list.moc"

@@ -2,11 +2,12 @@
 #include "file_bytes.h"
 #include "settings/settings_file.h"
 #include "settings/settings_notifier.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -475,5 +476,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+HALYARD_TEST_GUILESS_MAIN(TestSettingsFile)
 #include "tst_settings_file.moc"

@@ -1,19 +1,20 @@
 #include "debug_traffic.h"
 #include "gateway_sim.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QCommandLineParser>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::waitUntil;
 
 namespace {
 
 // A loopback client of the simulator that keeps every byte it is sent.
-struct Client {
+struct CountingClient {
     QTcpSocket socket;
     QByteArray bytes;
 
@@ -132,7 +133,7 @@ private slots:
         time.advance(5000); // nobody listens: nothing is used up
         QCOMPARE(driver.floodSent(), 0);
 
-        Client client;
+        CountingClient client;
         QVERIFY(client.connectTo(sim));
         time.advance(100);
         QCOMPARE(driver.floodSent(), 200);
@@ -164,7 +165,7 @@ private slots:
         traffic.rawBytes = QByteArray("A_M\x01\0", 5);
         traffic.rawEveryMs = 100;
         gwsim::DebugTrafficDriver driver(sim, time, traffic);
-        Client client;
+        CountingClient client;
         QVERIFY(client.connectTo(sim));
         QVERIFY(waitUntil([&] { return client.bytes.size() == 5; }));
         QCOMPARE(client.bytes, traffic.rawBytes);
@@ -174,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDebugTraffic)
+HALYARD_TEST_GUILESS_MAIN(TestDebugTraffic)
 #include "tst_debug_traffic.moc"

@@ -4,6 +4,7 @@
 #include "gateway_sim.h"
 #include "link/line_framer.h"
 #include "seams/simulated_time.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QSerialPort>
@@ -20,14 +21,14 @@ using testsupport::waitUntil;
 namespace {
 
 // A bare client: keeps the raw bytes and the lines cut from them.
-struct Client {
+struct FramingClient {
     QTcpSocket socket;
     LineFramer framer;
     QByteArray raw;
     QStringList lines;
     bool sawPartialLine = false; // some read ended inside a line
 
-    Client() {
+    FramingClient() {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             const QByteArray chunk = socket.readAll();
             raw += chunk;
@@ -82,7 +83,7 @@ private:
 
     std::unique_ptr<SimulatedTimeSource> m_time;
     std::unique_ptr<GatewaySim> m_sim;
-    std::unique_ptr<Client> m_client;
+    std::unique_ptr<FramingClient> m_client;
 };
 
 void TestGatewaySim::init() {
@@ -91,7 +92,7 @@ void TestGatewaySim::init() {
     m_sim->setEsn(QStringLiteral("HG0099887766"));
     m_sim->setClock(QDateTime(QDate(2007, 6, 21), QTime(14, 35, 10)));
     QVERIFY(m_sim->listen());
-    m_client = std::make_unique<Client>();
+    m_client = std::make_unique<FramingClient>();
     QVERIFY(m_client->connectTo(m_sim->port()));
     QVERIFY(waitUntil([&] { return m_sim->hasClient(); }));
 }
@@ -361,7 +362,7 @@ void TestGatewaySim::chunkedOutputWithGarbageKeepsEveryAnswerInOrder() {
 
 void TestGatewaySim::secondClientIsClosedWhileOneIsConnected() {
     QSignalSpy connected(m_sim.get(), &GatewaySim::clientConnected);
-    Client second;
+    FramingClient second;
     QVERIFY(second.connectTo(m_sim->port()));
     QVERIFY(waitUntil([&] { return second.socket.state() == QAbstractSocket::UnconnectedState; }));
     QCOMPARE(connected.size(), 0);
@@ -375,7 +376,7 @@ void TestGatewaySim::refuseConnectionsClosesEveryClient() {
     faults.refuseConnections = true;
     m_sim->setFaults(faults);
     QSignalSpy connected(m_sim.get(), &GatewaySim::clientConnected);
-    Client refused;
+    FramingClient refused;
     QVERIFY(refused.connectTo(m_sim->port()));
     QVERIFY(waitUntil([&] { return refused.socket.state() == QAbstractSocket::UnconnectedState; }));
     QCOMPARE(connected.size(), 0);
@@ -391,7 +392,7 @@ void TestGatewaySim::closeClientEndsTheConnectionAndAllowsANewOne() {
     QVERIFY(!m_sim->hasClient());
     QVERIFY(waitUntil([&] { return m_client->socket.state() == QAbstractSocket::UnconnectedState; }));
 
-    m_client = std::make_unique<Client>();
+    m_client = std::make_unique<FramingClient>();
     QVERIFY(m_client->connectTo(m_sim->port()));
     QVERIFY(waitUntil([&] { return m_sim->hasClient(); }));
     QCOMPARE(exchange({"R_PPR"}), QStringList{"A_PPR11"});
@@ -482,5 +483,5 @@ void TestGatewaySim::ptyRoundTripThroughASerialPort() {
     QCOMPARE(readUntil(pushed), pushed);
 }
 
-QTEST_GUILESS_MAIN(TestGatewaySim)
+HALYARD_TEST_GUILESS_MAIN(TestGatewaySim)
 #include "tst_gateway_sim.moc"

@@ -2,10 +2,12 @@
 #include "model/groups_tables.h"
 #include "module_setup.h"
 #include "strict_checks.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using testsupport::advanceUntil;
 
@@ -128,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimModules)
+HALYARD_TEST_GUILESS_MAIN(TestSimModules)
 #include "tst_sim_modules.moc"

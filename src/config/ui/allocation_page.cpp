@@ -1,4 +1,5 @@
 #include "allocation_page.h"
+#include "config/ui/page_widgets.h"
 
 #include "seams/prompter.h"
 #include "widgets/editable_grid.h"
@@ -21,22 +22,13 @@
 
 using allocation::Slot;
 
+using pagewidgets::lineEdit;
+using pagewidgets::named;
+using pagewidgets::safeField;
+
 namespace {
 
 const char* kMime = "application/x-halyard-bchannel";
-
-template <class W> W* named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLineEdit* field(QWidget* parent, const QString& name, int maxLength) {
-    auto* edit = named(new QLineEdit(parent), name);
-    edit->setMaxLength(maxLength);
-    static const QRegularExpression safe(QStringLiteral("[^,\\x00-\\x1f\\x7f]*"));
-    edit->setValidator(new QRegularExpressionValidator(safe, edit));
-    return edit;
-}
 
 } // namespace
 
@@ -127,7 +119,7 @@ QWidget* AllocationPage::buildPorts() {
                                     QStringLiteral("chkTSLPort_%1").arg(i));
         m_bchLabels[index] =
             named(new BChannelLabel(Slot::PortLabel, i, box), QStringLiteral("lblTSLBch_%1").arg(i));
-        m_groups[index] = field(box, QStringLiteral("txtTSLPRF_%1").arg(i), 1);
+        m_groups[index] = safeField(box, QStringLiteral("txtTSLPRF_%1").arg(i), 1);
         m_groups[index]->setMaximumWidth(40);
         m_groups[index]->installEventFilter(this);
         m_stockLabels[index] =
@@ -162,7 +154,7 @@ QWidget* AllocationPage::buildBChannels() {
         row->addWidget(m_channelChecks[index]);
         row->addWidget(caption);
         grid->addLayout(row, i + 1, 0);
-        m_numbers[index] = field(box, QStringLiteral("txtTSLNumber_%1").arg(i), 16);
+        m_numbers[index] = safeField(box, QStringLiteral("txtTSLNumber_%1").arg(i), 16);
         m_numbers[index]->installEventFilter(this);
         grid->addWidget(m_numbers[index], i + 1, 1);
     }
@@ -180,7 +172,7 @@ QWidget* AllocationPage::buildPrefixes() {
     grid->addWidget(new QLabel(QStringLiteral("No."), box), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Prefixes"), box), 0, 1, 1, 4);
     // Box 0 is the template the others were laid out from; it stays hidden.
-    m_prefixes[0] = field(box, QStringLiteral("txtTSLGPR_0"), 8);
+    m_prefixes[0] = safeField(box, QStringLiteral("txtTSLGPR_0"), 8);
     m_prefixes[0]->hide();
     for (int line = 1; line <= 2; ++line) {
         grid->addWidget(
@@ -188,7 +180,7 @@ QWidget* AllocationPage::buildPrefixes() {
             line, 0);
         for (int p = 1; p <= 4; ++p) {
             const int n = (line - 1) * 4 + p;
-            auto* edit = field(box, QStringLiteral("txtTSLGPR_%1").arg(n), 8);
+            auto* edit = safeField(box, QStringLiteral("txtTSLGPR_%1").arg(n), 8);
             const QColor shade = (n % 2) ? QColor(244, 243, 248) : QColor(234, 233, 242);
             edit->setStyleSheet(QStringLiteral("background-color: %1").arg(shade.name()));
             m_prefixes[std::size_t(n)] = edit;
@@ -228,7 +220,7 @@ QWidget* AllocationPage::buildMode() {
     m_byPrefixes = named(new QCheckBox(QStringLiteral("By Prefixes"), box), "chkTSLByPrefix");
     grid->addWidget(m_byPrefixes, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Waiting time of free port (0-250):"), box), 1, 0, 1, 2);
-    m_waiting = field(box, QStringLiteral("txtWTP"), 3);
+    m_waiting = safeField(box, QStringLiteral("txtWTP"), 3);
     m_waiting->setMaximumWidth(50);
     grid->addWidget(m_waiting, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral(" * 0.1 Sec"), box), 1, 3);

@@ -1,4 +1,5 @@
 #include "dela_page.h"
+#include "config/ui/page_widgets.h"
 
 #include "widgets/editable_grid.h"
 
@@ -14,23 +15,14 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
+using pagewidgets::lineEdit;
+using pagewidgets::named;
+using pagewidgets::safeField;
 
-template <class W> W* named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
+namespace {
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
     return named(new QPushButton(caption, parent), name);
-}
-
-QLineEdit* field(QWidget* parent, const QString& name, int maxLength) {
-    auto* edit = named(new QLineEdit(parent), name);
-    edit->setMaxLength(maxLength);
-    static const QRegularExpression safe(QStringLiteral("[^,\\x00-\\x1f\\x7f]*"));
-    edit->setValidator(new QRegularExpressionValidator(safe, edit));
-    return edit;
 }
 
 QString askFile(QWidget* parent, bool save) {
@@ -62,7 +54,7 @@ void DelaPage::build() {
     m_enable->setCurrentIndex(-1);
     top->addWidget(m_enable);
     top->addWidget(new QLabel(QStringLiteral("Function number:"), this));
-    m_function = field(this, QStringLiteral("txtDELA_function"), 4);
+    m_function = safeField(this, QStringLiteral("txtDELA_function"), 4);
     m_function->setMaximumWidth(70);
     top->addWidget(m_function);
     top->addStretch();
@@ -99,10 +91,10 @@ void DelaPage::build() {
     unlimitedLayout->addWidget(m_unlimited);
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(new QLabel(QStringLiteral("OUT/IN number"), unlimitedBox));
-    m_addNumber = field(unlimitedBox, QStringLiteral("txtDelaAdd_0"), DelaTable::kMaxCellText);
+    m_addNumber = safeField(unlimitedBox, QStringLiteral("txtDelaAdd_0"), DelaTable::kMaxCellText);
     addRow->addWidget(m_addNumber);
     addRow->addWidget(new QLabel(QStringLiteral("Extention"), unlimitedBox));
-    m_addExtension = field(unlimitedBox, QStringLiteral("txtDelaAdd_1"), DelaTable::kMaxCellText);
+    m_addExtension = safeField(unlimitedBox, QStringLiteral("txtDelaAdd_1"), DelaTable::kMaxCellText);
     addRow->addWidget(m_addExtension);
     auto* add = button(unlimitedBox, QStringLiteral("cmdDelaAdd"), QStringLiteral("Add "));
     addRow->addWidget(add);

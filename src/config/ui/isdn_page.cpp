@@ -1,4 +1,5 @@
 #include "isdn_page.h"
+#include "config/ui/page_widgets.h"
 
 #include "config/clock_command.h"
 #include "config/gateway_clock.h"
@@ -16,27 +17,17 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace {
+using pagewidgets::lineEdit;
+using pagewidgets::named;
+using pagewidgets::safeField;
 
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+namespace {
 
 QComboBox* selector(QWidget* parent, const char* name, const QStringList& texts) {
     auto* box = named(new QComboBox(parent), name);
     box->addItems(texts);
     box->setCurrentIndex(-1);
     return box;
-}
-
-QLineEdit* field(QWidget* parent, const char* name, int maxLength) {
-    auto* edit = named(new QLineEdit(parent), name);
-    edit->setMaxLength(maxLength);
-    // A comma or control character would break the command line: never typed.
-    static const QRegularExpression safe(QStringLiteral("[^,\\x00-\\x1f\\x7f]*"));
-    edit->setValidator(new QRegularExpressionValidator(safe, edit));
-    return edit;
 }
 
 } // namespace
@@ -78,7 +69,7 @@ void IsdnPage::build() {
     addRow("Network access:", m_networkAccess);
     addRow("Connection mode:", m_connectionMode, 1);
     m_incomingCalls = selector(isdnBox, "CmbIncomingCalls", isdn::texts(isdn::incomingCallsTable()));
-    m_minCalled = field(isdnBox, "txtMinCalledNum", 2);
+    m_minCalled = safeField(isdnBox, "txtMinCalledNum", 2);
     addRow("Incoming Calls:", m_incomingCalls);
     addRow("Min called number digits:", m_minCalled, 1);
     // Shown as the gateway reports them and written back unchanged.
@@ -88,8 +79,8 @@ void IsdnPage::build() {
     m_isdnVersion->setEnabled(false);
     addRow("Country Code:", m_country);
     addRow("ISDN Version:", m_isdnVersion, 1);
-    m_localAddress = field(isdnBox, "txtLocalAddress", 16);
-    m_subAddress = field(isdnBox, "TxtLocalSubAddress", 4);
+    m_localAddress = safeField(isdnBox, "txtLocalAddress", 16);
+    m_subAddress = safeField(isdnBox, "TxtLocalSubAddress", 4);
     addRow("Local address:", m_localAddress);
     addRow("Local sub address:", m_subAddress, 1);
     m_typeOfNumber = selector(isdnBox, "cmbTypeOfNumber", isdn::typeOfNumberTexts());

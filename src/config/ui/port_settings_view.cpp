@@ -1,4 +1,5 @@
 #include "port_settings_view.h"
+#include "config/ui/page_widgets.h"
 
 #include "config/port_editor.h"
 #include "link/message_grammar.h"
@@ -17,19 +18,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+using pagewidgets::lineEdit;
+using pagewidgets::named;
+using pagewidgets::safeField;
+
 namespace {
-
-template <class W> W* named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength = 0) {
-    auto* edit = named(new QLineEdit(parent), name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    return edit;
-}
 
 QString numberText(const QString& value) {
     return QString::number(leadingNumber(value));

@@ -1,4 +1,5 @@
 #include "sim_settings_view.h"
+#include "config/ui/page_widgets.h"
 
 #include "config/port_editor.h"
 #include "config/sim_editor.h"
@@ -19,18 +20,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using pagewidgets::lineEdit;
+using pagewidgets::named;
+using pagewidgets::safeField;
+
 namespace {
-
-template <class W> W* named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength) {
-    auto* edit = named(new QLineEdit(parent), name);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
 
 // Day columns left to right: Mo Tu We Th Fr Sa Su over the day slots 5 4 3 2 1 0 6.
 constexpr std::array<int, 7> kColumnSlot{5, 4, 3, 2, 1, 0, 6};
