@@ -45,11 +45,13 @@ int number(const QCommandLineParser& parser, const QString& name, bool* ok, int 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gateway-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(HALYARD_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated GSM-to-ISDN gateway: answers the console's "
                                                     "line protocol over TCP and a pseudo-terminal."));
     parser.addHelpOption();
+    parser.addVersionOption();
     auto option = [&](const char* name, const char* help, const char* value = nullptr,
                       const char* fallback = "") {
         const QString valueName = value ? QString::fromLatin1(value) : QString();

@@ -96,6 +96,13 @@ void ConnectionControl::connectBranch(bool fAsk) {
     });
 }
 
+void ConnectionControl::connectTo(const ConnectionChoice& choice) {
+    if (g_Connected)
+        return;
+    applyChoice(choice);
+    startConnecting();
+}
+
 void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
     connectionsettings::markChoiceMade(m_parts.paths.settingsFile());
     if (choice.g_Mode == QLatin1String("COM")) {

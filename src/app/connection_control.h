@@ -51,6 +51,9 @@ public:
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
 
     void ConnectToggle(const QString& sAction, bool fAsk);
+    // Opens the link the operator named outside the dialog (the command line), exactly as if it had
+    // been chosen in the dialog; nothing happens while a link is open.
+    void connectTo(const ConnectionChoice& choice);
     void StartReading();
     void ClockUpdate();
 

@@ -35,8 +35,7 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_isdn({m_spool, m_requests, m_writes, m_progress, prompter, m_model, m_systemInfo}),
       m_allocation({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
       m_dela({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
-      m_cdrStore(m_paths.inDataDir("CDR.mdb")),
-      m_cdrDownload({m_spool, m_cdrBar, timers, prompter, m_cdrStore}),
+      m_cdrStore(m_paths.cdrTemplate()), m_cdrDownload({m_spool, m_cdrBar, timers, prompter, m_cdrStore}),
       m_callsReport({m_paths, m_cdrStore, m_callsList, m_cdrDownload, m_cdrBar, prompter, m_cdrSettings}) {
     m_loadingBar.setVisible(false);
     m_monitorBar.setVisible(false);

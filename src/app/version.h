@@ -2,6 +2,7 @@
 
 // Version texts shown by the splash, the caption and the About box.
 namespace apptexts {
-inline constexpr const char* kVersion = "2.6.3";
+// The version is the project's (CMakeLists.txt), handed to every compilation.
+inline constexpr const char* kVersion = HALYARD_VERSION;
 inline constexpr const char* kBuild = "16";
 } // namespace apptexts

@@ -28,11 +28,30 @@ bool copyFile(const QString& from, const QString& to) {
 
 } // namespace
 
-AppPaths::AppPaths(QString programDir) : m_programDir(QDir::cleanPath(std::move(programDir))) {}
+AppPaths::AppPaths(QString programDir, QString sharedDataDir)
+    : m_programDir(QDir::cleanPath(std::move(programDir))), m_sharedDataDir(std::move(sharedDataDir)) {}
+
+QString AppPaths::sharedDataDirOf(const QString& programDir) {
+    const QString shared = QDir::cleanPath(programDir + QStringLiteral("/../share/halyard"));
+    return QFileInfo(shared + QStringLiteral("/CDR.mdb")).isFile() ? shared : QString();
+}
 
 AppPaths AppPaths::forInstalledProgram() {
-    return choose(QCoreApplication::applicationDirPath(),
-                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString shared = sharedDataDirOf(programDir);
+    // An installed program never writes beside itself, even when run by a user who could.
+    if (!shared.isEmpty()) {
+        QDir().mkpath(userDir);
+        return AppPaths(userDir, shared);
+    }
+    return choose(programDir, userDir);
+}
+
+AppPaths AppPaths::forDataDir(const QString& dir, bool* made) {
+    *made = QDir().mkpath(dir) && QFileInfo(dir).isWritable();
+    return AppPaths(QFileInfo(dir).absoluteFilePath(),
+                    sharedDataDirOf(QCoreApplication::applicationDirPath()));
 }
 
 AppPaths AppPaths::choose(const QString& programDir, const QString& userDir) {
@@ -66,6 +85,13 @@ QString AppPaths::inProgramDir(const QString& name) const {
 QString AppPaths::inDataDir(const QString& name) const {
     return dataDir() + QLatin1Char('/') + name;
 }
+QString AppPaths::cdrTemplate() const {
+    const QString own = inDataDir(QStringLiteral("CDR.mdb"));
+    if (m_sharedDataDir.isEmpty() || QFileInfo(own).isFile())
+        return own;
+    return m_sharedDataDir + QStringLiteral("/CDR.mdb");
+}
+
 bool AppPaths::ensureDataDir() const {
     return QDir().mkpath(dataDir());
 }

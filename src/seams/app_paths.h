@@ -6,9 +6,16 @@
 // Data.xml, and its data/ folder (groups files, CDR databases, exports).
 class AppPaths {
 public:
-    explicit AppPaths(QString programDir);
-    // The executable's folder, or the per-user data folder when that is not writable.
+    // sharedDataDir: where an installation keeps read-only data (the CDR template); empty for none.
+    explicit AppPaths(QString programDir, QString sharedDataDir = QString());
+    // The executable's folder, or the per-user data folder when that is not writable or when the
+    // program is installed (a share/halyard folder beside its bin folder).
     static AppPaths forInstalledProgram();
+    // A folder the operator named (--data-dir); made when missing, false in *made when that fails.
+    static AppPaths forDataDir(const QString& dir, bool* made);
+    // The installation's read-only data folder when the program in programDir is installed
+    // (<prefix>/bin/halyard with <prefix>/share/halyard); empty otherwise.
+    static QString sharedDataDirOf(const QString& programDir);
     // programDir when it is writable; otherwise userDir, created when missing. Setting.xml and Data.xml
     // found in programDir are copied into userDir when userDir has no file of that name yet, so the
     // settings carry over the first time the per-user folder is used and never overwrite it later.
@@ -20,9 +27,13 @@ public:
     QString historyFile() const;
     QString inProgramDir(const QString& name) const;
     QString inDataDir(const QString& name) const;
+    // The empty CDR database new gateway databases are copied from: data/CDR.mdb when there is one,
+    // else the installation's copy.
+    QString cdrTemplate() const;
     // Creates the data/ folder when it is missing; false when that fails.
     bool ensureDataDir() const;
 
 private:
     QString m_programDir;
+    QString m_sharedDataDir;
 };

@@ -1,13 +1,15 @@
 #include "app/console.h"
+#include "app/start_options.h"
 #include "console_rig.h"
 #include "gateway_sim.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -136,6 +138,29 @@ private slots:
         QCOMPARE(settings.get("IPConfig", "RecMode"), QStringLiteral("0"));
         SettingsFile history(f.dir.path() + "/Data.xml");
         QCOMPARE(history.get("IPSave", "ip0"), QStringLiteral("127.0.0.1"));
+    }
+
+    // --connect on the command line: the link opens without the dialog, as if chosen in it.
+    void aLinkNamedOnTheCommandLineConnectsAsIfChosenInTheDialog() {
+        Fixture f;
+        QString error;
+        const auto choice = startoptions::connectionFor("127.0.0.1:" + QString::number(f.sim.port()), &error);
+        QVERIFY2(choice, qPrintable(error));
+        f.connection().connectTo(*choice);
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.dialogsShown, 0);
+        QCOMPARE(f.pagesOpened, QStringList{"main"});
+        QCOMPARE(f.connection().esn(), QStringLiteral("HG0012345678"));
+        QCOMPARE(f.connectCaption, QStringLiteral("Disconnect"));
+        QCOMPARE(SettingsFile(f.dir.path() + "/Setting.xml").get("IPConfig", "LastCon"), QStringLiteral("1"));
+        QCOMPARE(SettingsFile(f.dir.path() + "/Data.xml").get("IPSave", "ip0"), QStringLiteral("127.0.0.1"));
+        // A second request while the link is open changes nothing.
+        const int identityReads = f.received("R_ESN");
+        f.connection().connectTo(*choice);
+        advance(f.time, 500);
+        QVERIFY(f.connection().g_Connected);
+        QCOMPARE(f.received("R_ESN"), identityReads);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(0));
     }
 
     void gatewayClockTicksEverySecond() {
@@ -455,5 +480,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnection)
+HALYARD_TEST_GUILESS_MAIN(TestConnection)
 #include "tst_connection.moc"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the .deb with CPack, unpacks it into a temporary root and starts both programs from there:
+# their --version and --help, and the console offscreen up to its main window, keeping its files in
+# the per-user data folder. Usage: test_package.sh <build dir> <source dir>
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/halyard_*.deb)
+echo "package: $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-0; do
+    [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed"
+done
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+for file in usr/bin/halyard usr/bin/gateway-sim usr/share/halyard/CDR.mdb \
+            usr/share/applications/halyard.desktop usr/share/icons/hicolor/scalable/apps/halyard.svg \
+            usr/share/man/man1/halyard.1.gz usr/share/man/man1/gateway-sim.1.gz; do
+    [ -f "$root/$file" ] || fail "$file is not in the package"
+done
+if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate "$root/usr/share/applications/halyard.desktop" || fail "desktop entry"
+fi
+man -l "$root/usr/share/man/man1/halyard.1.gz" > /dev/null 2>&1 || zcat "$root/usr/share/man/man1/halyard.1.gz" | grep -q '^\.TH HALYARD' \
+    || fail "halyard manual page"
+
+version=$(grep -m1 -oP 'project\(Halyard VERSION \K[0-9.]+' "$source/CMakeLists.txt")
+"$root/usr/bin/halyard" --version | grep -qx "halyard $version (build [0-9]*)" || fail "halyard --version"
+"$root/usr/bin/gateway-sim" --version | grep -qx "gateway-sim $version" || fail "gateway-sim --version"
+# --help works without a display and names the options the README promises.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/halyard" --help)
+for option in --connect --data-dir --help --version; do
+    [[ "$help" == *"$option"* ]] || fail "halyard --help lacks $option"
+done
+# Every switch the simulator's README documents is in its --help.
+simhelp=$("$root/usr/bin/gateway-sim" --help)
+for option in $(grep -oP '^\| `\K--[a-z0-9-]+' "$source/sim/README.md" | sort -u); do
+    [[ "$simhelp" == *"$option"* ]] || fail "gateway-sim --help lacks $option"
+done
+
+# The installed console starts offscreen to its main window and keeps its files in the per-user folder.
+home="$work/home"
+mkdir -p "$home"
+shown=$(HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+        QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/halyard" --exit-when-shown)
+echo "$shown"
+[[ "$shown" == "main window shown; data folder $home/.local/share/halyard" ]] || fail "console start"
+[ -f "$home/.local/share/halyard/Setting.xml" ] || fail "no Setting.xml in the per-user folder"
+written=$(find "$root/usr" -newer "$deb" -type f | head -5)
+[ -z "$written" ] || fail "the console wrote into the installation: $written"
+
+# A bad command line is refused with exit code 2 and a reason.
+set +e
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/halyard" --connect "host:99999" 2> "$work/err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a bad --connect exits with $status, not 2"
+grep -q "not a port number" "$work/err" || fail "a bad --connect says: $(cat "$work/err")"
+echo "package test passed"
