@@ -1,13 +1,14 @@
 # What makes a build on a small machine fast: a compiler cache, a faster linker and precompiled
 # Qt headers. Each is used only where the toolchain has it; the build is the same without them.
 
-# ccache, when installed. Precompiled headers need its "sloppiness" for the PCH's defines and times.
+# ccache, when installed. Precompiled headers need its "sloppiness" for the PCH's defines and times;
+# paths are hashed relative to the source folder, so clones and worktrees share one cache.
 find_program(HALYARD_CCACHE ccache)
 option(HALYARD_USE_CCACHE "Compile through ccache when it is installed" ON)
 if(HALYARD_CCACHE AND HALYARD_USE_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER
         env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${HALYARD_CCACHE})
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true ${HALYARD_CCACHE})
     message(STATUS "Compiling through ${HALYARD_CCACHE}")
 endif()
 
@@ -23,6 +24,11 @@ endif()
 option(HALYARD_UNITY_BUILD "Compile the sources of a target in batches" ON)
 set(CMAKE_UNITY_BUILD ${HALYARD_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+if(HALYARD_UNITY_BUILD)
+    # Inside a batch every source is an included file, so GCC warns about each class that uses a type
+    # from its file's unnamed namespace; compiled alone, the same file draws no warning.
+    add_compile_options(-Wno-subobject-linkage)
+endif()
 
 option(HALYARD_PRECOMPILE "Precompile the Qt headers every layer uses" ON)
 
