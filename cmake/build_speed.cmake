@@ -70,3 +70,11 @@ function(halyard_reuse_precompiled from)
         target_precompile_headers(${target} REUSE_FROM ${from})
     endforeach()
 endfunction()
+
+# The sanitizer build (scripts/test-sanitized.sh): AddressSanitizer with leak checking and
+# UndefinedBehaviorSanitizer, every finding fatal.
+option(HALYARD_SANITIZE "Build with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(HALYARD_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
