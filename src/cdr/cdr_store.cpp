@@ -140,6 +140,7 @@ bool CdrStore::open() {
     close();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open())
         return fail(QStringLiteral("cannot open ") + m_path, db.lastError().text());
     m_openPath = m_path;

@@ -36,6 +36,10 @@ public:
 
     // How many moved IDs are remembered; older ones are forgotten.
     static constexpr int kRememberedIds = 2000;
+    // How long a statement waits while another program holds a lock on the file
+    // before it fails. The window waits with it, so it is short: a locked file is
+    // reported at once, and a record that cannot be written is never acknowledged.
+    static constexpr int kBusyTimeoutMs = 300;
 
     explicit CdrStore(QString templatePath, QObject* parent = nullptr);
     ~CdrStore() override;

@@ -14,16 +14,24 @@ bool cellOk(const QString& text) {
     return text.size() <= DelaTable::kMaxCellText && configlines::isFieldSafe(text);
 }
 
-// One line without its line end; false when the line is longer than allowed.
-bool readLine(QFile& file, QByteArray& line) {
-    line = file.readLine(kMaxLineChars + 2);
-    if (line.endsWith('\n'))
-        line.chop(1);
-    else if (!file.atEnd())
-        return false; // the line went on past the limit
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return true;
+// The lines of a file's bytes without their ends: CR, LF and CR LF each end a
+// line, as editors on every system write them; a last line needs no end.
+std::vector<QByteArrayView> splitLines(QByteArrayView bytes) {
+    std::vector<QByteArrayView> lines;
+    qsizetype begin = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(bytes.sliced(begin, i - begin));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < n)
+        lines.push_back(bytes.sliced(begin));
+    return lines;
 }
 
 } // namespace
@@ -33,17 +41,19 @@ ImportResult importFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return result;
-    QStringDecoder decode(QStringDecoder::Utf8);
-    bool first = true;
+    // One byte more than allowed tells a file that grew past the limit since its size was read.
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
+        return result;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Each line on its own: a sequence cut off at a line's end is an error, not carried over.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     std::vector<DelaTable::Entry> entries;
     int dropped = 0;
-    QByteArray raw;
-    while (!file.atEnd()) {
-        if (!readLine(file, raw))
+    for (const QByteArrayView raw : splitLines(bytes)) {
+        if (raw.size() > kMaxLineChars)
             return result;
-        if (first && raw.startsWith("\xEF\xBB\xBF"))
-            raw.remove(0, 3);
-        first = false;
         const QString line = decode(raw);
         if (decode.hasError())
             return result;
@@ -59,8 +69,6 @@ ImportResult importFile(const QString& path) {
         else
             ++dropped;
     }
-    if (file.error() != QFileDevice::NoError)
-        return result;
     result.ok = true;
     result.entries = std::move(entries);
     result.dropped = dropped;

@@ -13,7 +13,7 @@ namespace delacsv {
 // The largest file an import reads: a full table of the longest cells with
 // generous room for line ends and spaces.
 constexpr qint64 kMaxFileBytes = 256 * 1024;
-// The longest line an import accepts (two cells, their commas and a line end).
+// The longest line an import accepts, without its end (two cells, their commas and room to spare).
 constexpr int kMaxLineChars = 2 * DelaTable::kMaxCellText + 8;
 
 struct ImportResult {
@@ -22,7 +22,8 @@ struct ImportResult {
     int dropped = 0;                       // data lines past the table's size
 };
 
-// Reads a file: a byte-order mark and line ends are stripped; a line whose
+// Reads a file: a byte-order mark is stripped; CR, LF and CR LF all end a
+// line, and the last line needs no end. A line whose
 // first field is empty ends the entries. The whole file is refused (ok false,
 // no entries) when it cannot be read, is too large, is not text, or holds a
 // line too long or a value that cannot go into a command line.

@@ -1,10 +1,12 @@
 #include "app/ui/connection_dialog.h"
+#include "app/ui/main_pages.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tool_bar.h"
 #include "cdr/ui/calls_page_view.h"
 #include "console_rig.h"
 #include "test_main.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,20 @@
 
 using testsupport::advanceUntil;
 using testsupport::settle;
+
+namespace {
+
+// A layout item that says when it is deleted.
+class CallsPageWatchedItem : public QWidgetItem {
+public:
+    CallsPageWatchedItem(QWidget* widget, bool& deleted) : QWidgetItem(widget), m_deleted(deleted) {}
+    ~CallsPageWatchedItem() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
+};
+
+} // namespace
 
 // The "Call Report" page of the whole console against the simulator: download,
 // list, sort and export through the page's own controls.
@@ -100,6 +116,31 @@ private slots:
         QVERIFY(f.connectAndRead());
         QVERIFY(advanceUntil(
             f.time, [&] { return f.total() == "12"; }, 15000));
+    }
+
+    // The page swaps its download bar in for the placeholder; the placeholder's
+    // layout item, which the layout hands back, must not be left behind.
+    void theDownloadBarTakesThePlaceholdersPlaceAndItsItemIsFreed() {
+        testsupport::ConsoleRig rig;
+        QWidget window;
+        QFrame* page = mainpages::buildPage(2, &window);
+        QWidget* placeholder = page->findChild<QWidget*>("ucCDRProg");
+        QVERIFY(placeholder);
+        auto* layout = qobject_cast<QBoxLayout*>(placeholder->parentWidget()->layout());
+        QVERIFY(layout);
+        const int at = layout->indexOf(placeholder);
+        QVERIFY(at >= 0);
+        delete layout->takeAt(at);
+        bool itemDeleted = false;
+        layout->insertItem(at, new CallsPageWatchedItem(placeholder, itemDeleted));
+
+        CallsPageView view(page, {rig.console.callsReport(), rig.console.cdrDownload(),
+                                  rig.console.callsList(), rig.console.cdrBar(), rig.console.cdrSettings()});
+        QVERIFY(itemDeleted);
+        auto* bar = page->findChild<QProgressBar*>("ucCDRProg");
+        QVERIFY(bar);
+        QCOMPARE(layout->indexOf(bar), at);
+        QCOMPARE(page->findChildren<QProgressBar*>().size(), 1);
     }
 };
 

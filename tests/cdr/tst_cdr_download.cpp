@@ -1,7 +1,12 @@
 #include "cdr_rig.h"
 #include "test_main.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QUuid>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -15,6 +20,38 @@ gwsim::CdrFaults faults(std::function<void(gwsim::CdrFaults&)> set) {
     set(f);
     return f;
 }
+
+// Another program holding the write lock of the store file (a second console, a
+// database tool in the middle of a change) until released.
+class CdrStoreFileLock {
+public:
+    explicit CdrStoreFileLock(const QString& path)
+        : m_name(QStringLiteral("lock-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~CdrStoreFileLock() { release(); }
+    CdrStoreFileLock(const CdrStoreFileLock&) = delete;
+    CdrStoreFileLock& operator=(const CdrStoreFileLock&) = delete;
+
+    bool isHeld() const { return m_held; }
+    void release() {
+        if (!QSqlDatabase::contains(m_name))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_held = false;
+    }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -237,6 +274,56 @@ private slots:
         QVERIFY(!rig.bar.isRunning());
         if (told.isEmpty())
             QCOMPARE(rig.promptTexts(), QStringList());
+    }
+
+    // Another program holds the store file locked: the download stops with its box
+    // soon, not after SQLite's usual long wait in the window's thread, acknowledges
+    // nothing it could not write, and the next download once the lock is gone
+    // stores every record exactly once.
+    void lockedStoreStopsTheDownloadSoonAndLosesNothing_data() {
+        QTest::addColumn<bool>("storeInUse");
+        QTest::newRow("locked before the store is first opened") << false;
+        QTest::newRow("locked while the store is open from an earlier download") << true;
+    }
+    void lockedStoreStopsTheDownloadSoonAndLosesNothing() {
+        QFETCH(bool, storeInUse);
+        CdrRig rig;
+        rig.sim.cdr().addSampleCalls(6);
+        const QStringList original = rig.heldRows();
+        QVERIFY(rig.connect());
+        if (storeInUse) {
+            rig.download.setKeepCountText("3");
+            QVERIFY(rig.runDownload());
+            rig.download.setKeepCountText("0");
+            QCOMPARE(rig.sim.cdr().held(), 3);
+        } else {
+            rig.store.ensureDatabase();
+        }
+        const int acknowledged = rig.sent("C_CDR");
+        const int held = rig.sim.cdr().held();
+
+        CdrStoreFileLock lock(rig.store.path());
+        QVERIFY(lock.isHeld());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(rig.runDownload());
+        // Only an upper bound, far above the store's wait: the fault took five to ten seconds.
+        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed()) + " ms"));
+        QCOMPARE(rig.prompter.prompts().size(), 1);
+        QCOMPARE(rig.prompter.prompts().front().title, QStringLiteral("Error"));
+        QCOMPARE(rig.prompter.prompts().front().text,
+                 "Error: can't store the call records in " + QDir::toNativeSeparators(rig.store.path()) +
+                     " .\r\nThe download was stopped; no record was lost.");
+        QCOMPARE(rig.sent("C_CDR"), acknowledged);
+        QCOMPARE(rig.sim.cdr().held(), held);
+        QVERIFY(!rig.bar.isRunning());
+
+        lock.release();
+        QVERIFY(rig.runDownload());
+        QCOMPARE(rig.storedRows(), original);
+        QCOMPARE(rig.sim.cdr().held(), 0);
+        QVERIFY(rig.store.allPending().empty());
+        QCOMPARE(rig.prompter.prompts().size(), 1);
     }
 };
 

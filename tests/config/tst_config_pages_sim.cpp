@@ -379,7 +379,9 @@ private slots:
 
     void hostileInputNeverReachesTheGateway_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("erase hidden behind a CR") << QByteArray("1234567,201\rC_DAC\r\n");
+        // A CR ends a line like LF does; any other control character inside a line refuses the file.
+        QTest::newRow("erase hidden behind a vertical tab") << QByteArray("1234567,201\x0b"
+                                                                          "C_DAC\r\n");
         QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '7');
         QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\n", 7);
         QTest::newRow("control character") << QByteArray("1\x1b[2J,5\n");
@@ -396,6 +398,7 @@ private slots:
         out.write(file);
         out.close();
         dela.importCsv(path);
+        QVERIFY(!f.prompter.prompts().empty());
         QCOMPARE(f.prompter.last().title, QStringLiteral("err"));
         QCOMPARE(f.prompter.last().text, QStringLiteral("Error Import file !"));
         QCOMPARE(f.prompter.last().icon, Prompt::Icon::Critical);

@@ -139,6 +139,29 @@ private slots:
         QTest::newRow("empty first field ends")
             << QByteArray("1,2\n,3\n4,5\n") << QStringList{"1"} << QStringList{"2"};
         QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
+        // Files come from editors on every system: CR, LF and CR LF each end a line.
+        QTest::newRow("LF line ends") << QByteArray("1234567,201,\n7654321,202,\n")
+                                      << QStringList{"1234567", "7654321"} << QStringList{"201", "202"};
+        QTest::newRow("CR line ends") << QByteArray("1234567,201,\r7654321,202,\r")
+                                      << QStringList{"1234567", "7654321"} << QStringList{"201", "202"};
+        QTest::newRow("CR line ends, last line without one")
+            << QByteArray("1234567,201\r7654321") << QStringList{"1234567", "7654321"}
+            << QStringList{"201", ""};
+        QTest::newRow("mixed line ends")
+            << QByteArray("1,2\r\n3,4\r5,6\n7,8") << QStringList{"1", "3", "5", "7"}
+            << QStringList{"2", "4", "6", "8"};
+        QTest::newRow("LF then CR is two line ends: a blank line ends")
+            << QByteArray("1,2\n\r3,4\n") << QStringList{"1"} << QStringList{"2"};
+        QTest::newRow("a blank line ends with CR line ends too")
+            << QByteArray("1,2\r\r3,4\r") << QStringList{"1"} << QStringList{"2"};
+        QByteArray manyCr;
+        QStringList manyNumbers, manyExtensions;
+        for (int i = 0; i < 40; ++i) {
+            manyCr += QByteArray::number(3000000 + i) + ',' + QByteArray::number(100 + i) + ",\r";
+            manyNumbers << QString::number(3000000 + i);
+            manyExtensions << QString::number(100 + i);
+        }
+        QTest::newRow("CR line ends, longer than one line may be") << manyCr << manyNumbers << manyExtensions;
     }
     void importReadsTheFormat() {
         QFETCH(QByteArray, bytes);
@@ -182,7 +205,10 @@ private slots:
 
     void importRefusesHostileFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("CR inside a line") << QByteArray("1234567,201\rC_DAC\r\n");
+        QTest::newRow("escape inside a line") << QByteArray("1234567,201\x1b"
+                                                            "C_DAC\r\n");
+        QTest::newRow("vertical tab inside a line") << QByteArray("1234567,2\x0b"
+                                                                  "01\r");
         QTest::newRow("NUL") << QByteArray("1234567,2\0"
                                            "01\n",
                                            14);
@@ -191,6 +217,7 @@ private slots:
         QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '1') + "\n";
         QTest::newRow("long line in a small file") << QByteArray(200, '1') + "\n";
         QTest::newRow("not UTF-8") << QByteArray("12\xff\xfe,1\n");
+        QTest::newRow("UTF-8 character cut by a line end") << QByteArray("12\xe2\x82\r\xac,1\r");
         QByteArray binary;
         for (int i = 0; i < 4096; ++i)
             binary += char(i * 7 % 256);

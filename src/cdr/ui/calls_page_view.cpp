@@ -105,7 +105,9 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
         m_bar->setMinimumWidth(
             m_bar->fontMetrics().horizontalAdvance(QStringLiteral("Next check will start in 9999 min")) + 24);
         old->setObjectName(QString());
-        old->parentWidget()->layout()->replaceWidget(old, m_bar);
+        // The layout hands back the old widget's item, which is ours to delete.
+        if (QLayout* layout = old->parentWidget()->layout())
+            delete layout->replaceWidget(old, m_bar);
         delete old;
         m_keepCount = new QLineEdit(QStringLiteral("0"), m_bar->parentWidget());
         m_keepCount->setObjectName(QStringLiteral("txtCDRTest"));
