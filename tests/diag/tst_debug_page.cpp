@@ -228,6 +228,34 @@ private slots:
         QCOMPARE(rig.prompter.last().text,
                  QStringLiteral("Error: can't write : Command (1): Q1\r\nplease check your data."));
     }
+    // A command file of binary bytes is refused whole before anything is sent;
+    // the dialog stays for another file.
+    void loaderRefusesAFileWithControlCharactersAndSendsNothing() {
+        PageRig rig;
+        QVERIFY(rig.connect());
+        const QString path = rig.dir.filePath(QStringLiteral("binary.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("R_ESN\r\nR_CLK\r\nR_\0PPR\x01\r\nR_ESN\r\n", 30));
+        }
+        rig.click("cmdDBGFileLoad");
+        rig.inLoader<QCheckBox>("chkInsertCmd_0")->setChecked(true);
+        rig.inLoader<QLineEdit>("txtPath")->setText(path);
+        rig.inLoader<QLineEdit>("txtResponse")->setText(QStringLiteral("A_"));
+        rig.inLoader<QPushButton>("cmdWrite")->click();
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(rig.prompter.last().icon, Prompt::Icon::Information);
+        QCOMPARE(rig.prompter.last().text,
+                 QStringLiteral("Line 3 of the file may not hold a control character; nothing was written."));
+        QVERIFY(rig.loader()->isVisible());
+        QCOMPARE(rig.console.progress().g_FILE_LOAD, qint16(0));
+        advance(rig.time, 5000);
+        QCOMPARE(rig.sim.receivedLines(), QStringList());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+    }
+
     // The Record and Replay buttons show what runs, whatever ends it.
     void sessionButtonsFollowWhatRuns() {
         PageRig rig;
