@@ -210,22 +210,32 @@ private slots:
     // A peer that writes a batch and leaves at once (a script, "nc -q0")
     // while the gateway lags: every complete line still reaches the gateway,
     // in order and paced as before; only its unfinished tail is dropped.
+    void aPeerThatLeavesAtOnceLosesNoCompleteLine_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("all within the socket's read buffer") << 5000;
+        QTest::newRow("more than the read buffer holds") << 60000;
+    }
     void aPeerThatLeavesAtOnceLosesNoCompleteLine() {
+        QFETCH(int, lines);
         Relay relay;
         QVERIFY(relay.up());
         relay.start();
         QTcpSocket peer;
         QVERIFY(relay.connectPeer(peer));
         relay.fakeBacklog = NetForwarder::kGatewayBacklogLimit + 1;
-        const int lines = 5000;
         QByteArray batch;
         for (int i = 0; i < lines; ++i)
             batch += "R_STS" + QByteArray::number(i) + "\r";
         batch += "R_UNFINISHED";
         peer.write(batch);
         peer.disconnectFromHost();
-        // The console has seen the peer go, with its lines still unread.
-        QVERIFY(waitUntil([&] { return !relay.forwarder.isConnected(); }));
+        if (batch.size() < NetForwarder::kPeerReadBuffer) {
+            // The console has seen the peer go, with its lines still unread.
+            QVERIFY(waitUntil([&] { return !relay.forwarder.isConnected(); }));
+        } else {
+            // The rest waits in the system until the console reads again.
+            QVERIFY(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+        }
         settle(4);
         QVERIFY(relay.sim.receivedLines().isEmpty()); // held back while the gateway lags
         QCOMPARE(relay.forwarder.state(), NetForwarder::State::Connected);
