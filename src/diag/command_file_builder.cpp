@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace diag {
 namespace {
@@ -68,6 +69,19 @@ Prompt information(const QString& title, const QString& text) {
     return Prompt::info(title, text);
 }
 
+// As the command line builder judges a field: C0 and C1 control characters, DEL.
+bool holdsControl(QStringView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+LoaderBuild refusal(const QString& text) {
+    LoaderBuild result;
+    result.refused = true;
+    result.message = information(QStringLiteral("info"), text + QStringLiteral("; nothing was written."));
+    return result;
+}
+
 } // namespace
 
 int CommandFileBuilder::timeOutMs(const QString& text) {
@@ -123,6 +137,22 @@ LoaderBuild CommandFileBuilder::build(const LoaderFields& fields) {
         if (!read)
             return result; // unreadable: nothing built, nothing said
         fileLines = *read;
+        // Every line that could be sent is checked before anything is built.
+        for (qsizetype i = 0; i < fileLines.size(); ++i) {
+            const QString& line = fileLines.at(i);
+            if (mode == 1 && line.trimmed().isEmpty())
+                continue; // blank lines are not sent
+            if (holdsControl(line))
+                return refusal(
+                    QStringLiteral("Line %1 of the file may not hold a control character").arg(i + 1));
+        }
+    }
+    if (fields.useCommand) {
+        const bool typedControl = holdsControl(fields.command) || holdsControl(fields.data) ||
+                                  std::any_of(fields.end.begin(), fields.end.end(),
+                                              [](const QString& end) { return holdsControl(end); });
+        if (typedControl)
+            return refusal(QStringLiteral("The command fields may not hold a control character"));
     }
     if (mode == 0)
         return noData();

@@ -36,6 +36,9 @@ struct LoaderLine {
 struct LoaderBuild {
     std::vector<LoaderLine> lines;
     std::optional<Prompt> message; // shown when nothing could be built for a reason the operator can mend
+    // A line would have carried a control character to the gateway: nothing is
+    // built, message says which line, and the dialog stays for another file.
+    bool refused = false;
 };
 
 // The send list of the command file loader (LoadCMDFile).
@@ -46,6 +49,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 1 << 20;
     static constexpr int kDefaultTimeOutMs = 3000;
 
+    // The whole file and the command fields are checked before anything is
+    // built: one line holding a control character (NUL, CR, tab ...) refuses
+    // the whole batch, as any value going to the gateway is refused.
     static LoaderBuild build(const LoaderFields& fields);
 
     // The time allowed per line: the field's value when it is a positive number, else 3000.

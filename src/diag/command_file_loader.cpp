@@ -34,6 +34,8 @@ bool CommandFileLoader::write(const diag::LoaderFields& fields) {
     const diag::LoaderBuild built = diag::CommandFileBuilder::build(fields);
     if (built.message)
         m_prompter.ask(*built.message);
+    if (built.refused)
+        return false;
     if (built.lines.empty())
         return true;
     std::vector<WriteQueue::Entry> entries;

@@ -26,7 +26,8 @@ public:
     void registerWith(ReplyDispatcher& dispatcher);
 
     // "Write": true when the dialog hides (a list was handed over, or a
-    // message said why nothing was built); false when it stays.
+    // message said why nothing was built); false when it stays (the link is
+    // down, or the batch was refused for a control character: nothing is sent).
     bool write(const diag::LoaderFields& fields);
 
     const QString& expected() const { return m_expected; }

@@ -3,6 +3,7 @@
 #include "link/c_spooling.h"
 #include "seams/prompter.h"
 #include "settings/history_list.h"
+#include "settings/session_settings.h"
 #include "settings/settings_file.h"
 
 #include <QDir>
@@ -49,6 +50,11 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     m_console.setFilterMemory([historyFile](const QString& text) {
         historylist::Remember(historyFile, QStringLiteral("DBGFilter"), text);
     });
+
+    // The limit is met inside the link's send or receive path: stop and tell from the event loop.
+    connect(&m_recorder, &SessionRecorder::limitReached, this, &Diagnostics::recordingFull,
+            Qt::QueuedConnection);
+    connect(&m_replayer, &SessionReplayer::finished, this, &Diagnostics::replayFinished);
 }
 
 Diagnostics::~Diagnostics() {
@@ -57,8 +63,21 @@ Diagnostics::~Diagnostics() {
     m_spool.dispatcher().setForwardingPeer(nullptr);
 }
 
+namespace {
+
+QString sizeText(qint64 bytes) {
+    if (bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
+}
+
+} // namespace
+
 bool Diagnostics::startRecording(const QString& path) {
     m_spool.setLineRecorder(nullptr);
+    // A recording must stay small enough to be replayed.
+    m_recorder.setLimitBytes(
+        std::min(sessionsettings::recordLimitBytes(m_paths.settingsFile()), SessionRecorder::kMaxReadBytes));
     if (!m_recorder.start(path)) {
         m_prompter.ask(Prompt::error(QStringLiteral("Record"),
                                      QStringLiteral("Can't record to %1\r\n%2.")
@@ -73,7 +92,9 @@ bool Diagnostics::stopRecording() {
     m_spool.setLineRecorder(nullptr);
     if (!m_recorder.isRecording())
         return false;
-    if (m_recorder.stop())
+    const bool saved = m_recorder.stop();
+    emit recordingStopped();
+    if (saved)
         return true;
     m_prompter.ask(
         Prompt::error(QStringLiteral("Record"),
@@ -82,20 +103,60 @@ bool Diagnostics::stopRecording() {
     return false;
 }
 
+void Diagnostics::recordingFull() {
+    // The recording that reached its limit may have been stopped meanwhile.
+    if (!m_recorder.isRecording() || !m_recorder.isFull())
+        return;
+    // A file that cannot be saved is told instead, by stopRecording().
+    if (!stopRecording())
+        return;
+    Prompt told = Prompt::info(
+        QStringLiteral("Record"),
+        QStringLiteral("Recording to %1 stopped\r\nthe file reached its limit of %2; "
+                       "the lines recorded until then are saved.")
+            .arg(QDir::toNativeSeparators(m_recorder.path()), sizeText(m_recorder.limitBytes())));
+    told.icon = Prompt::Icon::Warning;
+    m_prompter.ask(told);
+}
+
 bool Diagnostics::startReplay(const QString& path, bool recordedPace) {
     QString why;
-    auto lines = SessionRecorder::read(path, &why);
-    if (lines && std::none_of(lines->begin(), lines->end(),
-                              [](const SessionLine& line) { return line.direction == QLatin1Char('R'); })) {
-        lines.reset();
-        why = QStringLiteral("it holds no received line");
+    auto reader = std::make_unique<SessionReader>();
+    std::optional<SessionLine> first;
+    if (reader->open(path, &why)) {
+        // The first slice's worth of the file is read now, so a small file
+        // without a received line is told before a running replay ends.
+        SessionLine line;
+        qint64 budget = SessionReplayer::kBytesPerSlice;
+        switch (reader->nextReceived(line, budget)) {
+        case SessionReader::Status::Line:
+            first = std::move(line);
+            break;
+        case SessionReader::Status::More:
+            break;
+        case SessionReader::Status::End:
+            why = QStringLiteral("it holds no received line");
+            break;
+        case SessionReader::Status::Failed:
+            why = QStringLiteral("it cannot be read (%1)").arg(reader->errorString());
+            break;
+        }
     }
-    if (!lines) {
+    if (!why.isEmpty()) {
         m_prompter.ask(
             Prompt::error(QStringLiteral("Replay"),
                           QStringLiteral("Can't replay %1\r\n%2.").arg(QDir::toNativeSeparators(path), why)));
         return false;
     }
-    m_replayer.start(std::move(*lines), recordedPace);
+    m_replayPath = path;
+    m_replayer.start(std::move(reader), recordedPace, std::move(first));
     return true;
+}
+
+void Diagnostics::replayFinished(bool completed) {
+    if (completed || m_replayer.errorString().isEmpty())
+        return;
+    m_prompter.ask(Prompt::error(QStringLiteral("Replay"),
+                                 QStringLiteral("Can't replay %1\r\n%2.")
+                                     .arg(QDir::toNativeSeparators(m_replayPath), m_replayer.errorString())));
 }

@@ -52,16 +52,27 @@ public:
 
     // "Record" / stop recording. False when the session file cannot be
     // created or completed: the operator is told which file and why, and
-    // nothing records any more.
+    // nothing records any more. A recording stops by itself when its file
+    // reaches the limit of Setting.xml (section "Session", key "RecordLimitKB",
+    // never above what Replay reads): the file is saved and the operator told.
     bool startRecording(const QString& path);
     bool stopRecording();
     // "Replay" of a session file. False when it cannot be read or holds no
-    // received line: the operator is told, and a replay already running goes on.
+    // received line: the operator is told, and a replay already running goes
+    // on. A file that fails later, or turns out to hold no received line, is
+    // told when the replay ends.
     bool startReplay(const QString& path, bool recordedPace);
     // The replay stands in for the gateway: it ends when the real link opens or closes.
     void linkChanged() { m_replayer.stop(); }
 
+signals:
+    // A recording has ended, whatever ended it.
+    void recordingStopped();
+
 private:
+    void recordingFull();
+    void replayFinished(bool completed);
+
     AppPaths m_paths;
     Prompter& m_prompter;
     CSpooling& m_spool;
@@ -71,4 +82,5 @@ private:
     CommandFileLoader m_loader;
     SessionRecorder m_recorder;
     SessionReplayer m_replayer;
+    QString m_replayPath;
 };

@@ -82,6 +82,7 @@ void NetForwarder::stop() {
     closeServer();
     m_framer.clear();
     m_paused = false;
+    m_leaving = false;
     if (m_state != State::Idle) {
         setState(State::Idle);
         emit lampChanged();
@@ -103,6 +104,7 @@ void NetForwarder::acceptPeer() {
     m_peer = peer;
     m_framer.clear();
     m_paused = false;
+    m_leaving = false;
     connect(peer, &QTcpSocket::readyRead, this, &NetForwarder::readPeer);
     connect(peer, &QTcpSocket::disconnected, this, &NetForwarder::peerLeft, Qt::QueuedConnection);
     connect(peer, &QTcpSocket::errorOccurred, this, &NetForwarder::peerLeft, Qt::QueuedConnection);
@@ -114,11 +116,24 @@ void NetForwarder::acceptPeer() {
 }
 
 void NetForwarder::peerLeft() {
-    if (m_state != State::Connected)
+    if (m_state != State::Connected || m_leaving)
         return;
+    if (m_peer && m_peer->bytesAvailable() > 0) {
+        // The peer has gone, but lines it sent before leaving still wait in
+        // its socket: they go on to the gateway first, paced as ever.
+        m_leaving = true;
+        if (!m_paused)
+            readPeer();
+        return;
+    }
+    dropPeer();
+}
+
+void NetForwarder::dropPeer() {
     m_lampTimer->stop();
     m_resumeTimer->stop();
     m_lampLit = true;
+    m_leaving = false;
     if (m_peer) {
         QTcpSocket* peer = m_peer;
         m_peer = nullptr;
@@ -158,6 +173,9 @@ void NetForwarder::readPeer() {
     }
     m_paused = false;
     m_resumeTimer->stop();
+    // A peer that has left is let go once everything it sent has gone on.
+    if (m_peer && m_leaving)
+        dropPeer();
 }
 
 void NetForwarder::resumeReading() {

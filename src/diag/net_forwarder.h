@@ -26,7 +26,10 @@ class TimerSource;
 // A peer cannot exhaust the console: its lines are cut by the link's framer
 // (with its line cap), reading from it pauses while much waits to be written
 // to the gateway, it is dropped when it does not read what is copied to it,
-// and text it left unfinished never reaches the next peer.
+// and text it left unfinished never reaches the next peer. A peer that writes
+// its lines and leaves at once loses none of them: the complete lines still
+// waiting in its socket go on to the gateway (paced the same way) before the
+// console listens again.
 class NetForwarder : public QObject, public ForwardingPeer {
     Q_OBJECT
 public:
@@ -70,6 +73,8 @@ public:
     quint16 port() const { return m_port; }
     qint64 peerBacklog() const;
     bool readingPaused() const { return m_paused; }
+    // The peer has left; lines it sent before are still going on to the gateway.
+    bool peerLeaving() const { return m_leaving; }
 
     // ForwardingPeer
     bool isConnected() const override;
@@ -87,6 +92,7 @@ private:
     void closeServer();
     void acceptPeer();
     void peerLeft();
+    void dropPeer();
     void readPeer();
     void toggleLamp();
     void setState(State state);
@@ -100,6 +106,7 @@ private:
     State m_state = State::Idle;
     bool m_lampLit = true;
     bool m_paused = false;
+    bool m_leaving = false;
     QTcpServer* m_server = nullptr;
     QPointer<QTcpSocket> m_peer;
     LineFramer m_framer;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QByteArray kHeader = "# halyard session\n";
@@ -55,7 +57,9 @@ bool SessionRecorder::start(const QString& path) {
     }
     m_file = std::move(file);
     m_failed = false;
+    m_full = false;
     m_lines = 0;
+    m_bytes = kHeader.size();
     return true;
 }
 
@@ -86,59 +90,124 @@ QByteArray SessionRecorder::format(const SessionLine& line) {
 }
 
 void SessionRecorder::record(char direction, const QString& line) {
-    if (!m_file || m_failed)
+    if (!m_file || m_failed || m_full)
         return;
     // A line feed inside a line would cut it in two in the file.
     QString text = line;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray bytes =
         format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), text});
+    if (m_bytes + bytes.size() > m_limit) {
+        // Whole lines only: the file ends with the last line that fits.
+        m_full = true;
+        emit limitReached();
+        return;
+    }
     if (m_file->write(bytes) != bytes.size()) {
         m_failed = true;
         m_error = QStringLiteral("the file cannot be written (%1)").arg(m_file->errorString());
     }
+    m_bytes += bytes.size();
     ++m_lines;
 }
 
-std::optional<std::vector<SessionLine>> SessionRecorder::read(const QString& path, QString* why) {
-    const auto fail = [why](const QString& reason) -> std::optional<std::vector<SessionLine>> {
+bool SessionReader::open(const QString& path, QString* why) {
+    const auto fail = [why](const QString& reason) {
         if (why)
             *why = reason;
-        return std::nullopt;
+        return false;
     };
+    m_file.close();
+    m_raw.clear();
+    m_skipping = false;
+    m_position = 0;
+    m_size = 0;
     const QFileInfo info(path);
     if (!info.exists())
         return fail(QStringLiteral("the file does not exist"));
     if (!info.isFile())
         return fail(QStringLiteral("it is not a regular file"));
-    if (info.size() > kMaxReadBytes)
-        return fail(QStringLiteral("it is larger than %1 MiB").arg(kMaxReadBytes / (1024 * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    if (file.readLine(kHeader.size() + 1) != kHeader)
+    if (info.size() > SessionRecorder::kMaxReadBytes)
+        return fail(
+            QStringLiteral("it is larger than %1 MiB").arg(SessionRecorder::kMaxReadBytes / (1024 * 1024)));
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return fail(m_file.errorString());
+    const QByteArray header = m_file.readLine(kHeader.size() + 1);
+    if (header != kHeader) {
+        m_file.close();
         return fail(QStringLiteral("it is not a session file (its first line is not \"%1\")")
                         .arg(QString::fromLatin1(kHeader.trimmed())));
-    std::vector<SessionLine> lines;
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        if (raw.endsWith('\n'))
-            raw.chop(1);
-        const qsizetype tab1 = raw.indexOf('\t');
-        const qsizetype tab2 = tab1 < 0 ? -1 : raw.indexOf('\t', tab1 + 1);
-        if (tab2 != tab1 + 2)
-            continue; // not a session line
-        SessionLine line;
-        line.time = QDateTime::fromString(QString::fromLatin1(raw.first(tab1)), kTimeFormat);
-        line.direction = QLatin1Char(raw[tab1 + 1]);
-        line.line = QString::fromUtf8(raw.sliced(tab2 + 1));
-        if (!line.time.isValid())
-            continue;
-        lines.push_back(std::move(line));
     }
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    return lines;
+    m_size = m_file.size();
+    m_position = header.size();
+    return true;
+}
+
+int SessionReader::percent() const {
+    if (m_size <= 0)
+        return 100;
+    return int(std::min<qint64>(100, m_position * 100 / m_size));
+}
+
+SessionReader::Status SessionReader::nextReceived(SessionLine& out, qint64& budget) {
+    constexpr qint64 kReadChunk = 64 * 1024;
+    if (!m_file.isOpen())
+        return Status::End;
+    if (m_chunk.size() < kReadChunk + 1)
+        m_chunk.resize(kReadChunk + 1);
+    while (true) {
+        if (m_file.atEnd()) {
+            // A last line without its line end.
+            m_skipping = false;
+            if (m_raw.isEmpty())
+                return Status::End;
+            const bool found = parse(m_raw, out);
+            m_raw.clear();
+            if (found)
+                return Status::Line;
+            continue;
+        }
+        if (budget <= 0)
+            return Status::More;
+        const qint64 room = m_skipping ? kReadChunk : std::min(kReadChunk, kMaxRawLineBytes - m_raw.size());
+        // readLine() stops after a line feed or room bytes, whichever comes first.
+        const qint64 n = m_file.readLine(m_chunk.data(), room + 1);
+        if (n <= 0)
+            return m_file.atEnd() ? Status::End : Status::Failed;
+        budget -= n;
+        m_position += n;
+        const bool lineEnds = m_chunk[n - 1] == '\n';
+        if (!m_skipping)
+            m_raw.append(m_chunk.constData(), lineEnds ? n - 1 : n);
+        if (!lineEnds) {
+            // A line longer than anything the link passes: keep its head, pass over the rest.
+            if (m_raw.size() >= kMaxRawLineBytes)
+                m_skipping = true;
+            continue;
+        }
+        m_skipping = false;
+        const bool found = parse(m_raw, out);
+        m_raw.resize(0);
+        if (found)
+            return Status::Line;
+    }
+}
+
+bool SessionReader::parse(QByteArrayView raw, SessionLine& out) const {
+    const qsizetype tab1 = raw.indexOf('\t');
+    if (tab1 < 0 || tab1 + 2 >= raw.size() || raw[tab1 + 2] != '\t')
+        return false; // not a session line
+    if (raw[tab1 + 1] != 'R')
+        return false; // sent, not received
+    const QDateTime time = QDateTime::fromString(QString::fromLatin1(raw.first(tab1)), kTimeFormat);
+    if (!time.isValid())
+        return false;
+    out.time = time;
+    out.direction = QLatin1Char('R');
+    // The link never passes more of a line than its cap: it keeps the line's head.
+    out.line = QString::fromUtf8(raw.sliced(tab1 + 3)).left(LineFramer::kMaxLineBytes);
+    return true;
 }
 
 SessionReplayer::SessionReplayer(CSpooling& spool, TimerSource& timers, QObject* parent)
@@ -152,16 +221,19 @@ SessionReplayer::~SessionReplayer() {
         m_spool.setSendingSuppressed(m_wasSuppressed);
 }
 
-void SessionReplayer::start(std::vector<SessionLine> lines, bool recordedPace) {
+void SessionReplayer::start(std::unique_ptr<SessionReader> reader, bool recordedPace,
+                            std::optional<SessionLine> first) {
     if (m_running)
         end(false);
-    m_received.clear();
-    for (auto& line : lines) {
-        if (line.direction == QLatin1Char('R'))
-            m_received.push_back(std::move(line));
-    }
-    m_next = 0;
+    ++m_generation;
+    m_reader = std::move(reader);
+    m_due = std::move(first);
+    m_lastTime = QDateTime();
+    m_waited = false;
     m_paced = recordedPace;
+    m_replayed = 0;
+    m_percent = m_reader ? m_reader->percent() : 100;
+    m_error.clear();
     m_running = true;
     m_wasSuppressed = m_spool.sendingSuppressed();
     m_spool.setSendingSuppressed(true);
@@ -177,34 +249,75 @@ void SessionReplayer::stop() {
 void SessionReplayer::step() {
     if (!m_running)
         return;
-    if (m_next >= m_received.size()) {
-        end(true);
-        return;
-    }
-    if (m_paced) {
-        // Every line due now, then wait for the next one's time.
-        const QDateTime now = m_received[m_next].time;
-        while (m_next < m_received.size() && m_received[m_next].time <= now)
-            m_spool.AnalyzeCmd(m_received[m_next++].line, true);
-        if (m_next < m_received.size()) {
-            m_timer->start(int(std::min<qint64>(now.msecsTo(m_received[m_next].time), 3'600'000)));
+    const quint64 generation = m_generation;
+    qint64 budget = kBytesPerSlice;
+    int lines = 0;
+    const auto pause = [this](int ms) {
+        if (m_reader)
+            m_percent = m_reader->percent();
+        m_timer->start(ms);
+        emit progressed();
+    };
+    while (true) {
+        if (!m_due && !m_reader) {
+            end(m_replayed > 0); // given no file
             return;
         }
-    } else {
-        const std::size_t end = std::min(m_received.size(), m_next + kLinesPerSlice);
-        while (m_next < end)
-            m_spool.AnalyzeCmd(m_received[m_next++].line, true);
-        if (m_next < m_received.size()) {
-            m_timer->start(0);
+        if (!m_due) {
+            SessionLine line;
+            switch (m_reader->nextReceived(line, budget)) {
+            case SessionReader::Status::Line:
+                m_due = std::move(line);
+                break;
+            case SessionReader::Status::More:
+                pause(kSliceGapMs);
+                return;
+            case SessionReader::Status::End:
+                if (m_replayed == 0)
+                    end(false, QStringLiteral("it holds no received line"));
+                else
+                    end(true);
+                return;
+            case SessionReader::Status::Failed:
+                end(false, QStringLiteral("it cannot be read (%1)").arg(m_reader->errorString()));
+                return;
+            }
+        }
+        if (m_paced && !m_waited && m_lastTime.isValid() && m_due->time > m_lastTime) {
+            // Wait for the line's recorded time.
+            m_waited = true;
+            pause(int(std::min<qint64>(m_lastTime.msecsTo(m_due->time), kMaxPaceGapMs)));
             return;
         }
+        if (lines >= kLinesPerSlice) {
+            pause(kSliceGapMs);
+            return;
+        }
+        m_waited = false;
+        const SessionLine line = *std::exchange(m_due, std::nullopt);
+        m_lastTime = line.time;
+        ++lines;
+        ++m_replayed;
+        analyse(line);
+        // The analysis may have stopped this replay or started another.
+        if (!m_running || generation != m_generation)
+            return;
     }
-    end(true);
 }
 
-void SessionReplayer::end(bool completed) {
+void SessionReplayer::analyse(const SessionLine& line) {
+    m_spool.AnalyzeCmd(line.line, true);
+}
+
+void SessionReplayer::end(bool completed, const QString& error) {
     m_timer->stop();
     m_running = false;
+    m_due.reset();
+    if (m_reader) {
+        m_percent = m_reader->percent();
+        m_reader.reset(); // closes the file
+    }
+    m_error = error;
     m_spool.setSendingSuppressed(m_wasSuppressed);
     emit finished(completed);
 }

@@ -220,6 +220,65 @@ private slots:
         }
     }
 
+    // A line holding a control character refuses the whole batch before
+    // anything is built, naming the file's line.
+    void controlCharactersRefuseTheWholeBatch_data() {
+        QTest::addColumn<bool>("useFile");
+        QTest::addColumn<bool>("useCommand");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text"); // empty: not refused
+        QTest::newRow("NUL and 0x01 on line 3")
+            << true << false
+            << QByteArray("R_MOD11\nR_MOD12\nR_\0MOD\x01"
+                          "13\nR_MOD14\n",
+                          34)
+            << ""
+            << "Line 3 of the file may not hold a control character; nothing was written.";
+        QTest::newRow("tab inside a line") << true << false << QByteArray("R_MOD11\tx\r\n") << ""
+                                           << "Line 1 of the file may not hold a control character; nothing "
+                                              "was written.";
+        QTest::newRow("blank lines count") << true << false << QByteArray("R_MOD11\r\n\r\n\x1b\r\n") << ""
+                                           << "Line 3 of the file may not hold a control character; nothing "
+                                              "was written.";
+        QTest::newRow("C1 control") << true << false << QByteArray("R_MOD11\x85\n") << ""
+                                    << "Line 1 of the file may not hold a control character; nothing was "
+                                       "written.";
+        QTest::newRow("line past those the template takes")
+            << true << true << QByteArray("a\nb\nc\n\x7f\n") << "C_X"
+            << "Line 4 of the file may not hold a control character; nothing was written.";
+        QTest::newRow("typed command") << false << true << QByteArray() << QString("R_\x02SID")
+                                       << "The command fields may not hold a control character; nothing was "
+                                          "written.";
+        QTest::newRow("blank line with a tab is skipped, not refused")
+            << true << false << QByteArray("R_MOD11\n \t \nR_MOD12\n") << ""
+            << "";
+    }
+    void controlCharactersRefuseTheWholeBatch() {
+        QFETCH(bool, useFile);
+        QFETCH(bool, useCommand);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        LoaderFields f = templateFields(command, {QStringLiteral("1"), QStringLiteral("2")});
+        f.useCommand = useCommand;
+        f.useFile = useFile;
+        if (useFile)
+            f.path = writeFile(dir, file);
+        const auto built = CommandFileBuilder::build(f);
+        QCOMPARE(built.refused, !text.isEmpty());
+        if (text.isEmpty()) {
+            QVERIFY(!built.lines.empty());
+            return;
+        }
+        QVERIFY(built.lines.empty());
+        QVERIFY(built.message);
+        QCOMPARE(built.message->title, QStringLiteral("info"));
+        QCOMPARE(built.message->icon, Prompt::Icon::Information);
+        QCOMPARE(built.message->text, text);
+    }
+
     void oversizedFilesAreNotRead() {
         QTemporaryDir dir;
         const QString path = writeFile(dir, QByteArray(CommandFileBuilder::kMaxFileBytes + 1, 'x'));

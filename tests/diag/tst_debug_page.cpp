@@ -1,5 +1,7 @@
 #include "app/console.h"
 #include "app/ui/main_window.h"
+#include "diag/diagnostics.h"
+#include "diag/session_recording.h"
 #include "diag/ui/debug_page.h"
 #include "diag/ui/file_load_dialog.h"
 #include "gateway_sim.h"
@@ -228,6 +230,82 @@ private slots:
         QCOMPARE(rig.prompter.last().text,
                  QStringLiteral("Error: can't write : Command (1): Q1\r\nplease check your data."));
     }
+    // A command file of binary bytes is refused whole before anything is sent;
+    // the dialog stays for another file.
+    void loaderRefusesAFileWithControlCharactersAndSendsNothing() {
+        PageRig rig;
+        QVERIFY(rig.connect());
+        const QString path = rig.dir.filePath(QStringLiteral("binary.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("R_ESN\r\nR_CLK\r\nR_\0PPR\x01\r\nR_ESN\r\n", 30));
+        }
+        rig.click("cmdDBGFileLoad");
+        rig.inLoader<QCheckBox>("chkInsertCmd_0")->setChecked(true);
+        rig.inLoader<QLineEdit>("txtPath")->setText(path);
+        rig.inLoader<QLineEdit>("txtResponse")->setText(QStringLiteral("A_"));
+        rig.inLoader<QPushButton>("cmdWrite")->click();
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(rig.prompter.last().icon, Prompt::Icon::Information);
+        QCOMPARE(rig.prompter.last().text,
+                 QStringLiteral("Line 3 of the file may not hold a control character; nothing was written."));
+        QVERIFY(rig.loader()->isVisible());
+        QCOMPARE(rig.console.progress().g_FILE_LOAD, qint16(0));
+        advance(rig.time, 5000);
+        QCOMPARE(rig.sim.receivedLines(), QStringList());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+    }
+
+    // The session frame shows how far a replay has come, and the Record button
+    // follows a recording that stopped at its limit.
+    void sessionFrameShowsReplayProgressAndARecordingStoppedByItsLimit() {
+        PageRig rig;
+        QString chosen;
+        rig.window->debugPage()->setFileChooser([&](const QString&, const QString&, bool) { return chosen; });
+        auto* progress = rig.find<QLabel>("lblDBGReplayProgress");
+        QCOMPARE(progress->text(), QString());
+        chosen = rig.dir.filePath(QStringLiteral("big.session"));
+        {
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray session = "# halyard session\n";
+            const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+            for (int i = 0; i < 3 * SessionReplayer::kLinesPerSlice; ++i)
+                session +=
+                    SessionRecorder::format({t0, QLatin1Char('R'), QStringLiteral("X_PRG11,%1").arg(i)});
+            f.write(session);
+        }
+        rig.click("cmdDBGReplay");
+        QCOMPARE(progress->text(), QStringLiteral("Replay: 0% (0 lines)"));
+        rig.time.advance(0);
+        QCOMPARE(
+            progress->text(),
+            QStringLiteral("Replay: %1% (2000 lines)").arg(rig.console.diagnostics().replayer().percent()));
+        QVERIFY(rig.console.diagnostics().replayer().percent() > 0);
+        rig.time.advance(SessionReplayer::kSliceGapMs);
+        rig.click("cmdDBGReplay"); // stops it
+        QCOMPARE(rig.find<QPushButton>("cmdDBGReplay")->text(), QStringLiteral("Replay"));
+        QVERIFY(progress->text().startsWith(QStringLiteral("Replay stopped: ")));
+        QVERIFY(progress->text().endsWith(QStringLiteral("% (4000 lines)")));
+        rig.click("cmdDBGReplay");
+        rig.time.advance(100);
+        QCOMPARE(progress->text(), QStringLiteral("Replay done: 100% (6000 lines)"));
+
+        SettingsFile(rig.console.paths().settingsFile()).set("Session", "RecordLimitKB", "1");
+        QVERIFY(rig.connect());
+        chosen = rig.dir.filePath(QStringLiteral("s.session"));
+        rig.click("cmdDBGRecord");
+        auto* record = rig.find<QPushButton>("cmdDBGRecord");
+        QCOMPARE(record->text(), QStringLiteral("Stop recording"));
+        for (int i = 0; i < 40; ++i)
+            rig.console.objSpool().SendCommand(QStringLiteral("R_CLK"));
+        QVERIFY(waitUntil([&] { return !rig.prompter.prompts().empty(); }));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Record"));
+        QCOMPARE(record->text(), QStringLiteral("Record"));
+    }
+
     // The Record and Replay buttons show what runs, whatever ends it.
     void sessionButtonsFollowWhatRuns() {
         PageRig rig;

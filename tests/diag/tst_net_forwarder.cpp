@@ -207,6 +207,55 @@ private slots:
         QCOMPARE(relay.sim.receivedLines().last(), QStringLiteral("R_STS%1").arg(lines - 1));
     }
 
+    // A peer that writes a batch and leaves at once (a script, "nc -q0")
+    // while the gateway lags: every complete line still reaches the gateway,
+    // in order and paced as before; only its unfinished tail is dropped.
+    void aPeerThatLeavesAtOnceLosesNoCompleteLine_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("all within the socket's read buffer") << 5000;
+        QTest::newRow("more than the read buffer holds") << 60000;
+    }
+    void aPeerThatLeavesAtOnceLosesNoCompleteLine() {
+        QFETCH(int, lines);
+        Relay relay;
+        QVERIFY(relay.up());
+        relay.start();
+        QTcpSocket peer;
+        QVERIFY(relay.connectPeer(peer));
+        relay.fakeBacklog = NetForwarder::kGatewayBacklogLimit + 1;
+        QByteArray batch;
+        for (int i = 0; i < lines; ++i)
+            batch += "R_STS" + QByteArray::number(i) + "\r";
+        batch += "R_UNFINISHED";
+        peer.write(batch);
+        peer.disconnectFromHost();
+        if (batch.size() < NetForwarder::kPeerReadBuffer) {
+            // The console has seen the peer go, with its lines still unread.
+            QVERIFY(waitUntil([&] { return !relay.forwarder.isConnected(); }));
+        } else {
+            // The rest waits in the system until the console reads again.
+            QVERIFY(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+        }
+        settle(4);
+        QVERIFY(relay.sim.receivedLines().isEmpty()); // held back while the gateway lags
+        QCOMPARE(relay.forwarder.state(), NetForwarder::State::Connected);
+        relay.fakeBacklog = -1;
+        relay.time.advance(NetForwarder::kResumePollMs);
+        QVERIFY(waitUntil([&] { return relay.sim.receivedLines().size() == lines; }, 20000));
+        QVERIFY(waitUntil([&] { return relay.forwarder.state() == NetForwarder::State::Listening; }));
+        settle(4);
+        const QStringList got = relay.sim.receivedLines();
+        QCOMPARE(got.size(), lines);
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(got[i], QStringLiteral("R_STS%1").arg(i));
+        // The next peer starts clean.
+        QTcpSocket next;
+        QVERIFY(relay.connectPeer(next));
+        next.write("R_CLK\r");
+        QVERIFY(waitUntil([&] { return relay.sim.receivedLines().size() == lines + 1; }));
+        QCOMPARE(relay.sim.receivedLines().last(), QStringLiteral("R_CLK"));
+    }
+
     void aPeerThatNeverReadsIsDroppedAndMemoryStaysBounded() {
         Relay relay;
         relay.start();

@@ -6,6 +6,7 @@
 #include "gateway_sim.h"
 #include "link/c_spooling.h"
 #include "seams/simulated_time.h"
+#include "settings/settings_file.h"
 #include "test_main.h"
 #include "test_support.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::settle;
 using testsupport::waitUntil;
 
 namespace {
@@ -35,6 +37,11 @@ QByteArray sessionBytes(int count, int gapMs) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+std::unique_ptr<SessionReader> openSession(const QString& path) {
+    auto reader = std::make_unique<SessionReader>();
+    return reader->open(path) ? std::move(reader) : nullptr;
 }
 
 } // namespace
@@ -96,13 +103,17 @@ private slots:
             spool.SendCommand(QStringLiteral("R_STS11"));
         });
         const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
-        std::vector<SessionLine> session;
+        QByteArray session = "# halyard session\n";
         for (int i = 0; i < 5000; ++i)
-            session.push_back({t0.addMSecs(i * 10), i % 2 ? QLatin1Char('S') : QLatin1Char('R'),
-                               QStringLiteral("A_MOD11,%1").arg(i)});
+            session +=
+                SessionRecorder::format({t0.addMSecs(i * 10), i % 2 ? QLatin1Char('S') : QLatin1Char('R'),
+                                         QStringLiteral("A_MOD11,%1").arg(i)});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.session"));
+        QVERIFY(writeFile(path, session));
         SessionReplayer replay(spool, time);
         QSignalSpy finished(&replay, &SessionReplayer::finished);
-        replay.start(session, paced);
+        replay.start(openSession(path), paced);
         time.advance(0);
         if (paced) {
             QCOMPARE(analysed.size(), 1);
@@ -110,25 +121,128 @@ private slots:
             QCOMPARE(analysed.size(), 1);
             time.advance(1);
             QCOMPARE(analysed.size(), 2);
-            time.advance(50'000);
         }
+        time.advance(50'000);
         QCOMPARE(analysed.size(), 2500);
+        QCOMPARE(analysed.last(), QStringLiteral("A_MOD11,4998"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(replay.linesReplayed(), 2500);
         QVERIFY(!spool.sendingSuppressed());
         testsupport::settle(4);
         QVERIFY(sim.receivedLines().isEmpty());
     }
 
+    // A large session is read and analysed a slice per turn, with its progress,
+    // and the operator can stop it between any two slices.
+    void aLargeSessionReplaysInSlices_data() {
+        QTest::addColumn<int>("stopAfterSlices"); // 0: runs to the end
+        QTest::newRow("to the end") << 0;
+        QTest::newRow("stopped after the first slice") << 1;
+        QTest::newRow("stopped after three slices") << 3;
+    }
+    void aLargeSessionReplaysInSlices() {
+        QFETCH(int, stopAfterSlices);
+        SimulatedTimeSource time;
+        CSpooling spool{time};
+        int analysed = 0;
+        spool.dispatcher().registerCode(u"X_RPL", [&](const Message&) { ++analysed; });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.session"));
+        const int total = 5 * SessionReplayer::kLinesPerSlice;
+        QVERIFY(writeFile(path, sessionBytes(total, 0)));
+        const int filesBefore = testsupport::openDescriptorCount();
+        SessionReplayer replay(spool, time);
+        QSignalSpy finished(&replay, &SessionReplayer::finished);
+        QList<int> seenAtEachSlice;
+        QList<int> percentAtEachSlice;
+        connect(&replay, &SessionReplayer::progressed, this, [&] {
+            seenAtEachSlice << analysed;
+            percentAtEachSlice << replay.percent();
+        });
+        replay.start(openSession(path), false);
+        QCOMPARE(analysed, 0); // nothing before the event loop turns
+        for (int slice = 1; replay.isRunning(); ++slice) {
+            time.advance(slice == 1 ? 0 : SessionReplayer::kSliceGapMs);
+            QCOMPARE(analysed, std::min(total, slice * SessionReplayer::kLinesPerSlice));
+            QCOMPARE(replay.linesReplayed(), analysed);
+            if (slice == stopAfterSlices) {
+                replay.stop();
+                replay.stop();
+            }
+            QVERIFY(slice <= 6);
+        }
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), stopAfterSlices == 0);
+        QVERIFY(replay.errorString().isEmpty());
+        const int slices = stopAfterSlices ? stopAfterSlices : 5;
+        QCOMPARE(analysed, slices * SessionReplayer::kLinesPerSlice);
+        QVERIFY(seenAtEachSlice.size() >= slices - 1);
+        for (int i = 1; i < percentAtEachSlice.size(); ++i)
+            QVERIFY(percentAtEachSlice[i] > percentAtEachSlice[i - 1]);
+        QVERIFY(percentAtEachSlice.isEmpty() || percentAtEachSlice.last() < 100);
+        QCOMPARE(replay.percent() == 100, stopAfterSlices == 0);
+        // No timer and no open file left behind.
+        QCOMPARE(time.nextDueIn(), qint64(-1));
+        QCOMPARE(testsupport::openDescriptorCount(), filesBefore);
+        QVERIFY(!spool.sendingSuppressed());
+    }
+
+    // A replayed line longer than the link's line cap is cut exactly as the
+    // link cuts it; the lines after it come as usual.
+    void aLineOverTheCapIsCutAsTheLinkCutsIt_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("analysedLength");
+        QTest::newRow("at the cap") << 65536 << 65536;
+        QTest::newRow("one past the cap") << 65537 << 65536;
+        QTest::newRow("3 MiB") << 3 * 1024 * 1024 << 65536;
+    }
+    void aLineOverTheCapIsCutAsTheLinkCutsIt() {
+        QFETCH(int, length);
+        QFETCH(int, analysedLength);
+        SimulatedTimeSource time;
+        CSpooling spool{time};
+        QStringList analysed;
+        spool.dispatcher().registerCode(u"X_RPL", [&](const Message& m) { analysed << m.line(); });
+        QByteArray text = "X_RPL11,";
+        text.append(length - text.size(), 'x');
+        text[length - 1] = 'z';
+        const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+        QByteArray session = "# halyard session\n";
+        session += SessionRecorder::format({t0, QLatin1Char('R'), QString::fromLatin1(text)});
+        session += SessionRecorder::format({t0, QLatin1Char('R'), QStringLiteral("X_RPL11,after")});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.session"));
+        QVERIFY(writeFile(path, session));
+        // What the link makes of the same line.
+        QByteArray viaLink;
+        LineFramer framer;
+        framer.feed(text + '\r', [&](QByteArrayView line) { viaLink = line.toByteArray(); });
+
+        SessionReplayer replay(spool, time);
+        QSignalSpy finished(&replay, &SessionReplayer::finished);
+        replay.start(openSession(path), false);
+        time.advance(0);
+        if (length > SessionReplayer::kBytesPerSlice)
+            QCOMPARE(finished.size(), 0); // a long line is read over several slices too
+        time.advance(1000);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(analysed.size(), 2);
+        QCOMPARE(analysed[0].size(), analysedLength);
+        QCOMPARE(analysed[0], QString::fromLatin1(viaLink));
+        QCOMPARE(analysed[1], QStringLiteral("X_RPL11,after"));
+    }
+
     void stoppingAReplayEndsItOnce() {
         SimulatedTimeSource time;
         CSpooling spool{time};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.session"));
+        QVERIFY(writeFile(path, sessionBytes(10, 1000)));
         SessionReplayer replay(spool, time);
         QSignalSpy finished(&replay, &SessionReplayer::finished);
-        std::vector<SessionLine> session(10,
-                                         SessionLine{QDateTime::currentDateTime(), QLatin1Char('R'), "x"});
-        replay.start(session, true);
-        replay.start(session, true); // again while running: the first ends
+        replay.start(openSession(path), true);
+        replay.start(openSession(path), true); // again while running: the first ends
         replay.stop();
         replay.stop();
         time.advance(1000);
@@ -280,14 +394,19 @@ private slots:
     // A replay cut short ends once, stops its timer and lets the console send again.
     void interruptedReplayEndsOnce_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("link dropped") << "drop";
-        QTest::newRow("operator disconnects") << "disconnect";
-        QTest::newRow("operator connects") << "connect";
-        QTest::newRow("stopped") << "stop";
-        QTest::newRow("replayed again") << "again";
+        QTest::addColumn<bool>("paced"); // else fast, between two slices of a large file
+        for (const bool paced : {true, false}) {
+            const char* pace = paced ? "at the recorded pace" : "fast, between slices";
+            QTest::addRow("link dropped, %s", pace) << "drop" << paced;
+            QTest::addRow("operator disconnects, %s", pace) << "disconnect" << paced;
+            QTest::addRow("operator connects, %s", pace) << "connect" << paced;
+            QTest::addRow("stopped, %s", pace) << "stop" << paced;
+            QTest::addRow("replayed again, %s", pace) << "again" << paced;
+        }
     }
     void interruptedReplayEndsOnce() {
         QFETCH(QString, how);
+        QFETCH(bool, paced);
         testsupport::ConsoleRig rig;
         Diagnostics& diag = rig.console.diagnostics();
         CSpooling& spool = rig.console.objSpool();
@@ -298,11 +417,17 @@ private slots:
         int analysed = 0;
         spool.dispatcher().registerCode(u"X_RPL", [&](const Message&) { ++analysed; });
         const QString path = rig.dir.filePath(QStringLiteral("s.session"));
-        QVERIFY(writeFile(path, sessionBytes(10, 60'000)));
+        QVERIFY(writeFile(path, paced ? sessionBytes(10, 60'000)
+                                      : sessionBytes(4 * SessionReplayer::kLinesPerSlice, 0)));
         QSignalSpy finished(&diag.replayer(), &SessionReplayer::finished);
-        QVERIFY(diag.startReplay(path, true));
-        rig.time.advance(60'000);
-        QCOMPARE(analysed, 2);
+        QVERIFY(diag.startReplay(path, paced));
+        if (paced) {
+            rig.time.advance(60'000);
+            QCOMPARE(analysed, 2);
+        } else {
+            rig.time.advance(0);
+            QCOMPARE(analysed, SessionReplayer::kLinesPerSlice);
+        }
         QVERIFY(spool.sendingSuppressed());
 
         if (how == QLatin1String("drop")) {
@@ -316,7 +441,7 @@ private slots:
             diag.replayer().stop();
             diag.replayer().stop();
         } else {
-            QVERIFY(diag.startReplay(path, true));
+            QVERIFY(diag.startReplay(path, paced));
             QCOMPARE(finished.size(), 1);
             QVERIFY(spool.sendingSuppressed()); // the new replay holds it now
             diag.replayer().stop();
@@ -327,6 +452,7 @@ private slots:
         QCOMPARE(finished[0][0].toBool(), false);
         QVERIFY(!diag.replayer().isRunning());
         QVERIFY(!spool.sendingSuppressed());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(0)); // an interruption is no failure
         // The console sends again.
         if (how == QLatin1String("connect")) {
             QVERIFY(testsupport::advanceUntil(
@@ -344,12 +470,140 @@ private slots:
 
     void unreadableOrForeignFilesGiveNoSession() {
         QTemporaryDir dir;
-        QVERIFY(!SessionRecorder::read(dir.filePath("missing")));
+        SessionReader reader;
+        QVERIFY(!reader.open(dir.filePath("missing")));
         QFile f(dir.filePath("other"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("hello\n");
         f.close();
-        QVERIFY(!SessionRecorder::read(f.fileName()));
+        QVERIFY(!reader.open(f.fileName()));
+    }
+
+    // A file whose first received line lies past the first slice: the replay
+    // starts, and the operator is told when no received line turned up.
+    void aFileWithoutReceivedLinesFoundLateIsTold() {
+        testsupport::ConsoleRig rig;
+        Diagnostics& diag = rig.console.diagnostics();
+        const QString path = rig.dir.filePath(QStringLiteral("sent.session"));
+        QByteArray session = "# halyard session\n";
+        const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+        const QByteArray sent =
+            SessionRecorder::format({t0, QLatin1Char('S'), QString(1000, QLatin1Char('s'))});
+        while (session.size() < 3 * SessionReplayer::kBytesPerSlice)
+            session += sent;
+        QVERIFY(writeFile(path, session));
+        QSignalSpy finished(&diag.replayer(), &SessionReplayer::finished);
+        QVERIFY(diag.startReplay(path, false));
+        QVERIFY(rig.prompter.prompts().empty());
+        rig.time.advance(100);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Replay"));
+        QCOMPARE(rig.prompter.last().text, QStringLiteral("Can't replay ") + native(path) +
+                                               QStringLiteral("\r\nit holds no received line."));
+        QVERIFY(!rig.console.objSpool().sendingSuppressed());
+    }
+
+    // Setting.xml, section "Session", key "RecordLimitKB": the recording's
+    // limit, never above what Replay reads.
+    void recordLimitComesFromTheSettings_data() {
+        QTest::addColumn<QString>("value"); // "<none>": no such key
+        QTest::addColumn<qint64>("limit");
+        const qint64 mib = 1024 * 1024;
+        QTest::newRow("default") << "<none>" << 64 * mib;
+        QTest::newRow("one KiB") << "1" << qint64(1024);
+        QTest::newRow("blanks around") << " 2048 " << 2 * mib;
+        QTest::newRow("zero") << "0" << 64 * mib;
+        QTest::newRow("negative") << "-5" << 64 * mib;
+        QTest::newRow("not a number") << "lots" << 64 * mib;
+        QTest::newRow("past what Replay reads") << "1000000" << 128 * mib;
+    }
+    void recordLimitComesFromTheSettings() {
+        QFETCH(QString, value);
+        QFETCH(qint64, limit);
+        testsupport::ConsoleRig rig;
+        if (value != QLatin1String("<none>"))
+            SettingsFile(rig.dir.filePath(QStringLiteral("Setting.xml")))
+                .set("Session", "RecordLimitKB", value);
+        Diagnostics& diag = rig.console.diagnostics();
+        QVERIFY(diag.startRecording(rig.dir.filePath(QStringLiteral("s.session"))));
+        QCOMPARE(diag.recorder().limitBytes(), limit);
+        QVERIFY(diag.stopRecording());
+    }
+
+    // A recording that reaches its limit stops by itself: the file is saved
+    // with every whole line that fits, and the operator is told once.
+    void recordingStopsAtItsLimit_data() {
+        QTest::addColumn<bool>("folderRemoved"); // the file cannot be saved when the limit is met
+        QTest::newRow("saved") << false;
+        QTest::newRow("folder removed meanwhile") << true;
+    }
+    void recordingStopsAtItsLimit() {
+        QFETCH(bool, folderRemoved);
+        testsupport::ConsoleRig rig;
+        SettingsFile(rig.dir.filePath(QStringLiteral("Setting.xml"))).set("Session", "RecordLimitKB", "1");
+        Diagnostics& diag = rig.console.diagnostics();
+        QSignalSpy stopped(&diag, &Diagnostics::recordingStopped);
+        const QString folder = rig.dir.filePath(QStringLiteral("sessions"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/s.session");
+        QVERIFY(diag.startRecording(path));
+        QVERIFY(rig.openLink());
+        if (folderRemoved)
+            QVERIFY(QDir(folder).removeRecursively());
+        CSpooling& spool = rig.console.objSpool();
+        // Each request with its answer, until the limit stops the recording.
+        for (int i = 0; i < 40 && rig.prompter.prompts().empty(); ++i) {
+            spool.SendCommand(QStringLiteral("R_CLK"));
+            QVERIFY(waitUntil([&] { return rig.received(QStringLiteral("R_CLK")) == i + 1; }));
+            QVERIFY(waitUntil([&] {
+                return !spool.isConnected() || diag.recorder().linesRecorded() == 2 * (i + 1) ||
+                       !rig.prompter.prompts().empty() || diag.recorder().isFull();
+            }));
+        }
+        QVERIFY(waitUntil([&] { return !rig.prompter.prompts().empty(); }));
+        settle(4);
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QVERIFY(!diag.recorder().isRecording());
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Record"));
+        if (folderRemoved) {
+            // One box: the failure, which says more than the limit.
+            QCOMPARE(rig.prompter.last().text,
+                     QStringLiteral("Can't save the recording to ") + native(path) +
+                         QStringLiteral("\r\nthe file could not be completed (No such file or directory)."));
+            return;
+        }
+        QCOMPARE(rig.prompter.last().icon, Prompt::Icon::Warning);
+        QCOMPARE(
+            rig.prompter.last().text,
+            QStringLiteral("Recording to ") + native(path) +
+                QStringLiteral(" stopped\r\nthe file reached its limit of 1 KiB; the lines recorded until "
+                               "then are saved."));
+        // A valid session file of whole lines, within the limit.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.size() <= 1024);
+        QVERIFY(bytes.size() > 512); // it was filled, not cut short
+        QVERIFY(bytes.endsWith('\n'));
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast();
+        QCOMPARE(lines.takeFirst(), QByteArray("# halyard session"));
+        QCOMPARE(lines.size(), diag.recorder().linesRecorded());
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.contains("\tS\tR_CLK") || line.contains("\tR\tA_CLK"), line.constData());
+        // Later traffic is not recorded and tells nothing more.
+        const int sent = rig.received(QStringLiteral("R_CLK"));
+        spool.SendCommand(QStringLiteral("R_CLK"));
+        QVERIFY(waitUntil([&] { return rig.received(QStringLiteral("R_CLK")) == sent + 1; }));
+        testsupport::settle(4);
+        QCOMPARE(QFileInfo(path).size(), bytes.size());
+        QVERIFY(!diag.stopRecording());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        // The file replays.
+        QVERIFY(diag.startReplay(path, false));
     }
 };
 

@@ -153,6 +153,10 @@ void DebugPage::build(QFrame* page) {
     auto* pace = new QCheckBox(QStringLiteral("Recorded pace"), session);
     pace->setObjectName(QStringLiteral("chkDBGReplayPace"));
     sessionRow->addWidget(pace);
+    auto* replayed = new QLabel(session);
+    replayed->setObjectName(QStringLiteral("lblDBGReplayProgress"));
+    replayed->setMinimumWidth(150);
+    sessionRow->addWidget(replayed, 1);
     lower->addWidget(session, 1);
 
     auto* loaderRow = new QHBoxLayout;
@@ -306,8 +310,22 @@ void DebugPage::connectSessions() {
         if (!path.isEmpty())
             m_diag.startReplay(path, child<QCheckBox>("chkDBGReplayPace")->isChecked());
     });
-    connect(&m_diag.replayer(), &SessionReplayer::started, this,
-            [replay] { replay->setText(QStringLiteral("Stop replay")); });
-    connect(&m_diag.replayer(), &SessionReplayer::finished, this,
-            [replay] { replay->setText(QStringLiteral("Replay")); });
+    connect(&m_diag, &Diagnostics::recordingStopped, this,
+            [record] { record->setText(QStringLiteral("Record")); });
+    const SessionReplayer& replayer = m_diag.replayer();
+    auto* replayed = child<QLabel>("lblDBGReplayProgress");
+    const auto progress = [&replayer] {
+        return QStringLiteral("%1% (%2 lines)").arg(replayer.percent()).arg(replayer.linesReplayed());
+    };
+    connect(&replayer, &SessionReplayer::started, this, [replay, replayed] {
+        replay->setText(QStringLiteral("Stop replay"));
+        replayed->setText(QStringLiteral("Replay: 0% (0 lines)"));
+    });
+    connect(&replayer, &SessionReplayer::progressed, this,
+            [replayed, progress] { replayed->setText(QStringLiteral("Replay: ") + progress()); });
+    connect(&replayer, &SessionReplayer::finished, this, [replay, replayed, progress](bool completed) {
+        replay->setText(QStringLiteral("Replay"));
+        replayed->setText((completed ? QStringLiteral("Replay done: ") : QStringLiteral("Replay stopped: ")) +
+                          progress());
+    });
 }
