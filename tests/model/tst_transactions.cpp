@@ -239,6 +239,75 @@ private slots:
         }
     }
 
+    // Reads are composed by the field-safe builder from port and SIM keys only:
+    // a key that could split the line (CR), shift its fields (",") or carry a NUL is refused.
+    void readRequestsAreComposedOnlyFromPortAndSimKeys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("request"); // empty: refused
+        QTest::newRow("port") << "MOD12"
+                              << "R_MOD12";
+        QTest::newRow("CDMA port") << "CDM11"
+                                   << "R_CDM11";
+        QTest::newRow("SIM") << "SIM124"
+                             << "R_SIM124";
+        QTest::newRow("carriage return") << "SIM11\rC_"
+                                         << "";
+        QTest::newRow("comma") << "SIM1,12"
+                               << "";
+        QTest::newRow("NUL") << QStringLiteral("SIM112") + QChar(0) << "";
+        QTest::newRow("line feed") << "MOD11\n"
+                                   << "";
+        QTest::newRow("group") << "GRP03"
+                               << "";
+        QTest::newRow("digit missing") << "MOD1"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void readRequestsAreComposedOnlyFromPortAndSimKeys() {
+        QFETCH(QString, key);
+        QFETCH(QString, request);
+        Fixture f;
+        QVERIFY(f.connected());
+        QCOMPARE(RequestQueue::readRequest(key).value_or(QString()), request);
+        QCOMPARE(f.console.requests().startSingleRead(key, RequestQueue::kRefreshBudgetMs),
+                 !request.isEmpty());
+        if (request.isEmpty()) {
+            settle();
+            QVERIFY(f.formEnables.isEmpty());
+            QVERIFY(!f.readRunning());
+            QVERIFY(f.sim.receivedLines().isEmpty());
+        } else {
+            QVERIFY(waitUntil([&] { return !f.sim.receivedLines().isEmpty(); }));
+            QCOMPARE(f.sim.receivedLines(), QStringList{request});
+        }
+        QVERIFY(!f.sim.rawReceived().contains('\0'));
+    }
+
+    // A batch holding one request that is not field-safe is refused whole; a read still running goes on.
+    void aBatchHoldingAnUnsafeRequestIsRefusedWhole() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        QVERIFY(f.console.requests().start({{"R_MOD11", "Port 1"}}, 1000));
+        QVERIFY(waitUntil([&] { return f.received("R_MOD11") == 1; }));
+        QVERIFY(!f.console.requests().start({{"R_MOD12", "Port 2"}, {"R_SIM11\rC_", "Port 1"}}, 500));
+        QVERIFY(!f.console.requests().start({{"R_SIM1,12", "Port 1"}}, 500));
+        settle();
+        QCOMPARE(f.sim.receivedLines(), QStringList{"R_MOD11"});
+        QVERIFY(f.readRunning());
+        QCOMPARE(f.console.requests().currentCommand(), QStringLiteral("R_MOD11"));
+    }
+
+    void refreshListAsksNothingOfAnUnsafePortKey() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.console.refreshList().start({"11", "1\r2", "1,2"});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.monitorBar().Visible(); }, 5000, 2));
+        QCOMPARE(f.sim.receivedLines(), QStringList{"R_STS11"});
+    }
+
     void refusedSingleWriteOffersRetryAndCancel() {
         Fixture f;
         QVERIFY(f.connected());
