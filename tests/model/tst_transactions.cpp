@@ -9,6 +9,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -369,6 +374,92 @@ private slots:
         QCOMPARE(f.console.progress().panelText("connect"),
                  QStringLiteral("Write data not complete seccessful!"));
         QCOMPARE(f.received(second), 1);
+    }
+
+    // Skipping the last line (an answer its Retry/Cancel box does not offer, so only a faulty
+    // prompter gives it) ends the batch with the line listed, instead of running past the batch.
+    void ignoreOnTheLastLineEndsTheBatch() {
+        // Gives whatever answer it is told, offered or not.
+        struct AnyAnswerPrompter final : Prompter {
+            std::vector<Prompt> prompts;
+            Answer open;
+            Ticket ask(const Prompt& prompt, Answer onAnswer) override {
+                prompts.push_back(prompt);
+                if (onAnswer)
+                    open = std::move(onAnswer);
+                return Ticket(prompts.size());
+            }
+            void dismiss(Ticket) override { open = {}; }
+        } prompter;
+        SimulatedTimeSource time;
+        CSpooling spool(time);
+        StatusProgress progress(time);
+        WriteQueue writes(spool, progress, prompter);
+        writes.start({{"C_MOD11,1", "Port 1"}}, 100);
+        QVERIFY(advanceUntil(
+            time, [&] { return prompter.prompts.size() == 1; }, 1000));
+        QCOMPARE(prompter.prompts[0].buttons,
+                 (QList<Prompt::Button>{Prompt::Button::Retry, Prompt::Button::Cancel}));
+        std::exchange(prompter.open, {})(Prompt::Button::Ignore);
+        QCOMPARE(writes.index(), 0);
+        QVERIFY(!writes.isRunning());
+        QCOMPARE(prompter.prompts.size(), std::size_t(2));
+        QCOMPARE(prompter.prompts[1].text,
+                 QStringLiteral("Write data not complete seccesful : \r\nPort 1\r\n"));
+        QCOMPARE(progress.panelText("connect"), QStringLiteral("Write data not complete seccessful!"));
+        advance(time, 1000);
+        QCOMPARE(prompter.prompts.size(), std::size_t(2));
+    }
+
+    // The scripted prompter answers only with a button its box offers; any other
+    // answer ends the test program at once, naming the box and the button.
+    void scriptedAnswerTheBoxDoesNotOfferEndsTheProgram_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("Retry, offered") << int(Prompt::Button::Retry) << true;
+        QTest::newRow("Cancel, offered") << int(Prompt::Button::Cancel) << true;
+        QTest::newRow("Ignore, not offered") << int(Prompt::Button::Ignore) << false;
+        QTest::newRow("Ok, not offered") << int(Prompt::Button::Ok) << false;
+    }
+    void scriptedAnswerTheBoxDoesNotOfferEndsTheProgram() {
+        QFETCH(int, button);
+        QFETCH(bool, offered);
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // The child answers the box; its fatal message goes to the pipe, its abort is not the test's.
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::signal(SIGABRT, SIG_DFL);
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                std::fputs(qPrintable(text + '\n'), stderr);
+                std::fflush(stderr);
+            });
+            ScriptedPrompter prompter;
+            prompter.ask(Prompt::retryCancel("Port 1", "Error: can't write : Port 1"));
+            prompter.answer(Prompt::Button(button));
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        if (offered) {
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QVERIFY2(said.isEmpty(), said.constData());
+        } else {
+            QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+            const QByteArray name = button == int(Prompt::Button::Ok) ? "Ok" : "Ignore";
+            QVERIFY2(said.contains("the box \"Port 1\" (\"Error: can't write : Port 1\") offers no " + name +
+                                   " button"),
+                     said.constData());
+        }
     }
 
     void writeQuestionHoldsTheWriteClock() {
