@@ -23,16 +23,24 @@ constexpr int kFastStepMs = 10;
 constexpr int kClockTickMs = 1000;
 // The read sequence asks again on every seventh step of the receiving run.
 constexpr int kRequestEverySteps = 7;
+// The groups file of a gateway that has not told its ESN.
+const QString kNoEsnGroupsFile = QStringLiteral("data/groups.grp");
 } // namespace
 
 ConnectionControl::ConnectionControl(Parts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_clockTick(m_parts.timers.createTimer()) {
+    : QObject(parent), m_parts(std::move(parts)), m_clockTick(m_parts.timers.createTimer()),
+      m_groupsFileName(kNoEsnGroupsFile) {
     m_clockTick->setInterval(kClockTickMs);
     connect(m_clockTick.get(), &Timer::timeout, this, &ConnectionControl::ClockUpdate);
     connect(&m_parts.progress, &StatusProgress::progressTime, this, &ConnectionControl::onProgressTime);
     connect(&m_parts.progress, &StatusProgress::progressTimeEnd, this, &ConnectionControl::onProgressTimeEnd);
     connect(&m_parts.spool, &CSpooling::onSplAction, this, &ConnectionControl::onLinkEvent);
     connect(&m_parts.clock, &GatewayClock::clockAnswered, this, [this] { g_GotClock = true; });
+    // A reset model holds no ESN: the files named after the last one are no longer this gateway's.
+    connect(&m_parts.model, &GatewayModel::modelReset, this, [this] {
+        forgetGatewayFiles();
+        emit gatewayFilesForgotten();
+    });
     registerCodes();
 }
 
@@ -72,6 +80,7 @@ void ConnectionControl::disconnectBranch() {
     m_parts.progress.EndProgress(kWriteTimer);
     m_parts.progress.StartProgress(QStringLiteral("disconnect"));
     emit cdrDownloadFinishRequested();
+    forgetGatewayFiles();
     g_GotPorts = g_GotClock = g_GotIdentity = g_Connected = false;
     m_parts.spool.dispatcher().setReceiving(false);
     callsListLoaded = false;
@@ -117,6 +126,9 @@ void ConnectionControl::applyChoice(const ConnectionChoice& choice) {
 }
 
 void ConnectionControl::startConnecting() {
+    // Whichever gateway answers, its records never go into the database of the one before.
+    forgetGatewayFiles();
+    emit gatewayFilesForgotten();
     m_parts.progress.StartProgress(QStringLiteral("connecting"));
     emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
     g_Connected = true;
@@ -273,13 +285,22 @@ void ConnectionControl::onIdentity(const Message& message) {
     const QString esn = message.field(0);
     m_parts.model.setEsn(esn);
     emit esnChanged(esn);
-    // The ESN names this gateway's files; one that could leave the data folder names none.
-    if (esnnames::isSafeForFileName(esn)) {
+    // The ESN names this gateway's files (one that cannot name a file as it stands
+    // through a stand-in of its own); without an ESN no gateway's files are used.
+    if (esn.isEmpty()) {
+        forgetGatewayFiles();
+        emit gatewayFilesForgotten();
+    } else {
         m_cdrDatabasePath = m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn));
         m_groupsFileName = esnnames::groupsFileName(esn);
         emit cdrDatabaseChanged(m_cdrDatabasePath);
     }
     g_GotIdentity = true;
+}
+
+void ConnectionControl::forgetGatewayFiles() {
+    m_cdrDatabasePath.clear();
+    m_groupsFileName = kNoEsnGroupsFile;
 }
 
 void ConnectionControl::onPortPresence(const Message& message) {

@@ -64,7 +64,10 @@ public:
     bool callsListLoaded = false;
 
     QString esn() const;
-    // Relative to the program folder; they keep their last value when an ESN cannot name a file.
+    // The files of the gateway whose ESN arrived on this connection. Until then, and
+    // after a disconnect or a model reset, the groups file is the one of a gateway
+    // without ESN and the database path is empty: never the files of the gateway
+    // before. The groups file name is relative to the program folder.
     QString groupsFileName() const { return m_groupsFileName; }
     QString cdrDatabasePath() const { return m_cdrDatabasePath; }
     bool isClockTicking() const;
@@ -77,6 +80,11 @@ signals:
     void esnChanged(const QString& esn);
     // The ESN named the CDR database: the calls page reloads when it is shown.
     void cdrDatabaseChanged(const QString& path);
+    // A connection starts, the model is reset or the gateway reports an empty ESN:
+    // the CDR store lets go of the last gateway's database, so records that arrive
+    // before an ESN go to the file for records without ESN. (A disconnect alone
+    // leaves the store as it is: the calls list still shows that database.)
+    void gatewayFilesForgotten();
     void portsPresenceChanged();
     void cdrDownloadFinishRequested();
     void cdrCountdownArmRequested();
@@ -99,6 +107,7 @@ private:
     void askRetry(const QString& text, std::function<void()> onRetry, std::function<void()> onCancel);
     void retryConnecting();
     void onIdentity(const Message& message);
+    void forgetGatewayFiles();
     void onPortPresence(const Message& message);
     void applyChoice(const ConnectionChoice& choice);
 
@@ -109,6 +118,6 @@ private:
     bool m_questionOpen = false;
     bool m_linkLostDuringQuestion = false;
     std::unique_ptr<Timer> m_clockTick;
-    QString m_groupsFileName = QStringLiteral("data/groups.grp");
+    QString m_groupsFileName;
     QString m_cdrDatabasePath;
 };

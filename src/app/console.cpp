@@ -120,6 +120,8 @@ void Console::connectCallRecords() {
     connect(m_connection.get(), &ConnectionControl::cdrCountdownArmRequested, &m_cdrDownload,
             &CdrDownload::ArmCountdown);
     connect(m_connection.get(), &ConnectionControl::cdrDatabaseChanged, &m_cdrStore, &CdrStore::setPath);
+    connect(m_connection.get(), &ConnectionControl::gatewayFilesForgotten, &m_cdrStore,
+            [this] { m_cdrStore.setPath(QString()); });
     m_callsReport.setEsnSource([this] { return m_model.esn(); });
     m_callsReport.setClockSource([this] { return m_clock.texts(); });
 }

@@ -161,6 +161,9 @@ bool CdrStore::open() {
     for (const QString& sql : statements) {
         if (!query.exec(sql)) {
             const QString detail = query.lastError().text();
+            // Qt removes a connection cleanly only once no query or handle of it is left.
+            query = QSqlQuery();
+            db = QSqlDatabase();
             close();
             return fail(QStringLiteral("cannot prepare ") + m_path, detail);
         }

@@ -1,5 +1,7 @@
 #include "groups_tables.h"
 
+#include "model/node_keys.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -34,6 +36,14 @@ QString trimmedBoth(const QString& text) {
     return trimmedEnd(text.mid(begin));
 }
 
+// A group row names its group by key and number alike; every other row is a port or a SIM.
+// Keys go into the lines sent to the gateway, so one of any other shape is never taken.
+bool hasWellFormedKey(const GroupEntry& row) {
+    if (row.kind == QLatin1String("GRP"))
+        return nodekeys::isGroupNodeKey(row.key) && row.groupNumber == QStringView(row.key).sliced(3);
+    return nodekeys::isPortNodeKey(row.key) || nodekeys::isSimNodeKey(row.key);
+}
+
 void put(QByteArray& record, FieldSpan span, const QString& value) {
     const QByteArray bytes = value.toLatin1().left(span.width);
     record.replace(span.offset, bytes.size(), bytes);
@@ -63,13 +73,13 @@ GroupsTable GroupsTables::usableRows(const GroupsTable& rows) {
     // ports node or a row placed before.
     QSet<QString> parents;
     for (const GroupEntry& row : rows)
-        if (row.kind == QLatin1String("GRP"))
+        if (row.kind == QLatin1String("GRP") && hasWellFormedKey(row))
             parents.insert(QStringLiteral("PRT") + row.groupNumber);
     GroupsTable usable;
     usable.reserve(rows.size());
     QSet<QString> keys;
     for (const GroupEntry& row : rows) {
-        if (row.key.isEmpty() || keys.contains(row.key))
+        if (!hasWellFormedKey(row) || keys.contains(row.key))
             continue;
         const bool isGroup = row.kind == QLatin1String("GRP");
         if (!isGroup && !row.parentKey.isEmpty() && !parents.contains(row.parentKey) &&

@@ -55,8 +55,9 @@ public:
     // The records of a file's bytes: whole records only (a trailing part
     // record is ignored), fields cut and trimmed as stored.
     static GroupsTable parseRecords(const QByteArray& bytes);
-    // Drops rows the tree cannot place: a repeated key, a parent that no
-    // group row and no earlier row creates, an empty key.
+    // Drops rows the tree cannot place: a key that is not a well-formed node
+    // key (a group row: GRP and its own number; any other row: a port or SIM
+    // key), a repeated key, a parent that no group row and no earlier row creates.
     static GroupsTable usableRows(const GroupsTable& rows);
     // One record's bytes (fields padded with spaces, cut to their width).
     static QByteArray encodeRecord(const GroupEntry& row);

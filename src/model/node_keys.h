@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The arithmetic of port keys and node keys, in one place. A port key is the
 // two digits slave and module ("11", "12"); a node key is three letters naming
@@ -25,6 +26,14 @@ QString portKey(int port);
 // Slave and module digits of a port key ("12" -> 1 and 2); 0 where a digit is missing.
 int slaveOfKey(const QString& portKey);
 int moduleOfKey(const QString& portKey);
+// Whether a text is a well-formed node key of its kind. Address digits are
+// ASCII digits; whether they name a port of this gateway is not asked here.
+// A port: "MOD", "CDM" or "ERR" and the slave and module digits (MOD12).
+bool isPortNodeKey(QStringView key);
+// A SIM: "SIM", the slave and module digits and the SIM digit (SIM123).
+bool isSimNodeKey(QStringView key);
+// A group: "GRP" and the two digits of its number (GRP03).
+bool isGroupNodeKey(QStringView key);
 // The port key inside a node key ("SIM123" -> "12").
 inline QString portKeyOfNodeKey(const QString& nodeKey) {
     return nodeKey.mid(3, 2);

@@ -1,6 +1,7 @@
 #include "refresh_list.h"
 
 #include "link/c_spooling.h"
+#include "link/command_line.h"
 #include "model/node_keys.h"
 #include "progress/queue_progress_clock.h"
 
@@ -31,9 +32,12 @@ RefreshList::RefreshList(CSpooling& spool, QueueProgressClock& monitorBar, QObje
 void RefreshList::start(const QStringList& portKeys) {
     m_entries.clear();
     for (const QString& key : portKeys) {
+        // A port key that could split or shift the line asks for nothing.
+        const std::optional<QString> request = CommandLine(QStringLiteral("R_STS") + key).text();
+        if (!request)
+            continue;
         const int number = getNumPort(0, 0, QStringLiteral("STS") + key);
-        m_entries.push_back(
-            {QStringLiteral("R_STS") + key, QStringLiteral("Get data from port %1").arg(number)});
+        m_entries.push_back({*request, QStringLiteral("Get data from port %1").arg(number)});
     }
     if (m_entries.empty())
         return;

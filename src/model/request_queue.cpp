@@ -1,10 +1,12 @@
 #include "request_queue.h"
 
 #include "link/c_spooling.h"
+#include "link/command_line.h"
 #include "model/node_keys.h"
 #include "progress/queue_progress_clock.h"
 #include "seams/prompter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,13 +42,23 @@ bool RequestQueue::isRunning() const {
     return m_bar.Visible() && m_bar.isStarted();
 }
 
-void RequestQueue::startSingleRead(const QString& nodeKey, int budgetMs) {
-    start({{QStringLiteral("R_") + nodeKey, getTextPort(nodeKey)}}, budgetMs);
+std::optional<QString> RequestQueue::readRequest(const QString& nodeKey) {
+    if (!nodekeys::isPortNodeKey(nodeKey) && !nodekeys::isSimNodeKey(nodeKey))
+        return std::nullopt;
+    return CommandLine(QStringLiteral("R_") + nodeKey).text();
 }
 
-void RequestQueue::start(std::vector<Entry> entries, int budgetMs) {
-    if (entries.empty())
-        return;
+bool RequestQueue::startSingleRead(const QString& nodeKey, int budgetMs) {
+    const std::optional<QString> request = readRequest(nodeKey);
+    return request && start({{*request, getTextPort(nodeKey)}}, budgetMs);
+}
+
+bool RequestQueue::start(std::vector<Entry> entries, int budgetMs) {
+    // A request carries its code and address only: one that is not field-safe would
+    // split into two lines or shift the gateway's fields.
+    const auto unsafe = [](const Entry& entry) { return !CommandLine(entry.command).isSafe(); };
+    if (entries.empty() || std::any_of(entries.begin(), entries.end(), unsafe))
+        return false;
     cancel();
     m_entries = std::move(entries);
     m_entries.front().tries = 2;
@@ -56,6 +68,7 @@ void RequestQueue::start(std::vector<Entry> entries, int budgetMs) {
     formEnable(false);
     m_bar.StartProgress(kQueueCode, budgetMs, int(m_entries.size()));
     m_bar.setText(QStringLiteral("Loading ") + m_entries.front().caption);
+    return true;
 }
 
 void RequestQueue::cancel() {

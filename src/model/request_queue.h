@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class CSpooling;
@@ -28,11 +29,17 @@ public:
     RequestQueue(CSpooling& spool, QueueProgressClock& loadingBar, Prompter& prompter,
                  QObject* parent = nullptr);
 
-    // One read of a tree node ("R_" + node key, captioned with its port).
-    void startSingleRead(const QString& nodeKey, int budgetMs);
+    // The read request of a port or SIM node ("R_" + node key), composed by the
+    // field-safe builder; nothing for a key that is not a port or SIM key.
+    static std::optional<QString> readRequest(const QString& nodeKey);
+    // One read of a tree node (its read request, captioned with its port).
+    // False, and nothing is sent, when the key is not a port or SIM key.
+    bool startSingleRead(const QString& nodeKey, int budgetMs);
     // Several reads; the first entry's tries start at 2. A read still running,
-    // or its open question, is ended first without a word.
-    void start(std::vector<Entry> entries, int budgetMs);
+    // or its open question, is ended first without a word. A batch holding a
+    // request that is not field-safe (a ",", a control character) is refused
+    // whole: false, nothing is sent and a read still running goes on.
+    bool start(std::vector<Entry> entries, int budgetMs);
     // Ends the read quietly (the link is gone): the window is enabled again,
     // the loading bar's clock stops, no request or message follows.
     void cancel();

@@ -144,6 +144,11 @@ void WriteQueue::askAboutFailure() {
 }
 
 void WriteQueue::moveToNext() {
+    // Skipping the last line leaves nothing to send: the batch ends with the line listed as not written.
+    if (m_index >= int(m_entries.size()) - 1) {
+        finishBatch();
+        return;
+    }
     ++m_index;
     m_writeOk = false;
     m_writeError = false;

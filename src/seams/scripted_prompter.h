@@ -9,6 +9,8 @@
 // Prompter for tests: records every prompt and answers from a script. An answer
 // is delivered on the next turn of the event loop, as a real box would deliver
 // it; a prompt without a scripted answer stays open until answer() is called.
+// An answer with a button the box does not offer ends the program (qFatal)
+// naming the box and the button: no real box can give it.
 class ScriptedPrompter final : public QObject, public Prompter {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "test_main.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -119,6 +120,26 @@ private slots:
         }
         CdrStore store(d.templatePath);
         store.setPath(d.path("data/CDR7.mdb"));
+        QVERIFY(store.append(call("1", "0501")));
+        QCOMPARE(store.count(), 1);
+    }
+
+    // A file that is no database fails to open, and the store lets go of its
+    // connection without Qt's "still in use" warning; the next file opens as usual.
+    void failedOpenLetsGoOfItsConnectionCleanly() {
+        StoreDir d;
+        {
+            QFile f(d.path("data/CDR9.mdb"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        QTest::failOnWarning(QRegularExpression("still in use"));
+        CdrStore store(d.templatePath);
+        store.setPath(d.path("data/CDR9.mdb"));
+        QVERIFY(!store.open());
+        QVERIFY2(store.lastError().startsWith("cannot prepare"), qPrintable(store.lastError()));
+        QVERIFY(!store.append(call("1", "0501")));
+        store.setPath(d.path("data/CDR10.mdb"));
         QVERIFY(store.append(call("1", "0501")));
         QCOMPARE(store.count(), 1);
     }

@@ -2,12 +2,19 @@
 #include "app/start_options.h"
 #include "console_rig.h"
 #include "gateway_sim.h"
+#include "model/groups_tables.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
 #include "test_main.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <netinet/in.h>
@@ -440,7 +447,8 @@ private slots:
         QVERIFY(SettingsFile(f.dir.path() + "/Data.xml").get("IPSave", "ip0").isEmpty());
     }
 
-    void unsafeEsnNamesNoFile_data() {
+    // An ESN that cannot name a file as it stands names files of its own all the same, in the data folder.
+    void unsafeEsnNamesFilesOfItsOwnInTheDataFolder_data() {
         QTest::addColumn<QString>("esn");
         QTest::newRow("parent folder") << "../../etc/passwd";
         QTest::newRow("slash") << "HG/001";
@@ -448,15 +456,136 @@ private slots:
         QTest::newRow("dots") << "..";
         QTest::newRow("space") << "HG 001";
     }
-    void unsafeEsnNamesNoFile() {
+    void unsafeEsnNamesFilesOfItsOwnInTheDataFolder() {
         QFETCH(QString, esn);
         Fixture f;
         f.sim.setEsn(esn);
         f.connect();
         QVERIFY(f.connectedAndRead());
         QCOMPARE(f.connection().esn(), esn); // the identity still counts and is shown
-        QCOMPARE(f.connection().groupsFileName(), QStringLiteral("data/groups.grp"));
-        QVERIFY(f.connection().cdrDatabasePath().isEmpty());
+        const QString groups = f.connection().groupsFileName();
+        const QRegularExpression standIn("^data/groups([A-Za-z0-9_-]*\\+[0-9a-f]{8})\\.dat$");
+        const QRegularExpressionMatch match = standIn.match(groups);
+        QVERIFY2(match.hasMatch(), qPrintable(groups));
+        QCOMPARE(f.connection().cdrDatabasePath(), f.dir.filePath("data/CDR" + match.captured(1) + ".mdb"));
+        QCOMPARE(f.console.cdrStore().path(), f.connection().cdrDatabasePath());
+    }
+
+    // Records and groups of one gateway never end up with another's: every
+    // gateway's files are its own, whatever its ESN, and a disconnect or a
+    // model reset forgets them.
+    void eachGatewayKeepsToItsOwnFiles() {
+        Fixture f;
+        const auto rowsIn = [](const QString& file) {
+            qint64 rows = -1;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count-rows");
+                db.setDatabaseName(file);
+                QSqlQuery query(db);
+                if (db.open() && query.exec("SELECT count(*) FROM CDR") && query.next())
+                    rows = query.value(0).toLongLong();
+            }
+            QSqlDatabase::removeDatabase("count-rows");
+            return rows;
+        };
+        const auto download = [&f] {
+            // The main page's own first read ends first.
+            if (!advanceUntil(
+                    f.time, [&f] { return !f.console.loadingBar().isStarted(); }, 5000))
+                return false;
+            f.console.cdrDownload().Start();
+            return advanceUntil(
+                f.time, [&f] { return !f.console.cdrDownload().isActive(); }, 120000);
+        };
+        const auto hasGroup03 = [&f] { return f.console.groupsTree().indexOf("GRP03") >= 0; };
+        // The simulator serves one client at a time: it lets the last one go first.
+        const auto disconnect = [&f] {
+            f.connect();
+            return testsupport::waitUntil([&f] { return !f.sim.hasClient(); });
+        };
+        const auto forgotten = [&f] {
+            return f.connection().groupsFileName() == "data/groups.grp" &&
+                   f.connection().cdrDatabasePath().isEmpty();
+        };
+
+        // Gateway A: a safe ESN, its groups file with group 03, two records.
+        QDir().mkpath(f.dir.filePath("data"));
+        QFile groupsOfA(f.dir.filePath("data/groupsHGA000001.dat"));
+        QVERIFY(groupsOfA.open(QIODevice::WriteOnly));
+        groupsOfA.write(GroupsTables::encodeRecord({"GRP", "03", "GRP03", "Group 3", ""}) +
+                        GroupsTables::encodeRecord({"GSM", "", "MOD11", "Port 1", "PRT03"}));
+        groupsOfA.close();
+        f.sim.setEsn("HGA000001");
+        f.sim.cdr().addSampleCalls(2);
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        const QString groupsOfAName = f.connection().groupsFileName();
+        const QString cdrOfA = f.connection().cdrDatabasePath();
+        QCOMPARE(groupsOfAName, QStringLiteral("data/groupsHGA000001.dat"));
+        QCOMPARE(cdrOfA, f.dir.filePath("data/CDRHGA000001.mdb"));
+        QVERIFY(hasGroup03());
+        QVERIFY(download());
+        QCOMPARE(rowsIn(cdrOfA), 2);
+        QVERIFY(disconnect());
+        QVERIFY(forgotten());
+        // The calls list still shows A's records: the store keeps their file until a connection starts.
+        QCOMPARE(f.console.cdrStore().path(), cdrOfA);
+
+        // Gateway B, whose ESN cannot name a file as it stands: files of its own.
+        f.sim.setEsn("HG/../x");
+        f.sim.cdr().addSampleCalls(3);
+        f.pagesOpened.clear();
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        const QString groupsOfB = f.connection().groupsFileName();
+        const QString cdrOfB = f.connection().cdrDatabasePath();
+        QVERIFY(groupsOfB != groupsOfAName);
+        QVERIFY(cdrOfB != cdrOfA);
+        QVERIFY(!cdrOfB.isEmpty());
+        QCOMPARE(QFileInfo(cdrOfB).absolutePath(), f.dir.filePath("data"));
+        QVERIFY(!hasGroup03()); // B has no groups file: A's groups are not shown
+        QCOMPARE(f.console.cdrStore().path(), cdrOfB);
+        QVERIFY(download());
+        QCOMPARE(rowsIn(cdrOfB), 3);
+        QCOMPARE(rowsIn(cdrOfA), 2);
+        QVERIFY(disconnect());
+        QVERIFY(forgotten());
+
+        // A third gateway with an unsafe ESN shares nothing with B.
+        f.sim.setEsn("HG/../y");
+        f.pagesOpened.clear();
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QVERIFY(f.connection().groupsFileName() != groupsOfB);
+        QVERIFY(f.connection().cdrDatabasePath() != cdrOfB);
+        QVERIFY(f.connection().cdrDatabasePath() != cdrOfA);
+        QVERIFY(disconnect());
+
+        // A gateway that tells no ESN: its records go to the file for records without ESN.
+        f.setFaults([](auto& faults) { faults.answerWithVerOnly = true; });
+        f.sim.cdr().addSampleCalls(1);
+        f.pagesOpened.clear();
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QVERIFY(forgotten());
+        QVERIFY(download());
+        QCOMPARE(rowsIn(f.dir.filePath("CDR_NO_ESN.mdb")), 1);
+        QCOMPARE(rowsIn(cdrOfA), 2);
+        QCOMPARE(rowsIn(cdrOfB), 3);
+        QVERIFY(disconnect());
+        f.setFaults([](auto& faults) { faults.answerWithVerOnly = false; });
+
+        // B again: the same files as before.
+        f.sim.setEsn("HG/../x");
+        f.pagesOpened.clear();
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.connection().groupsFileName(), groupsOfB);
+        QCOMPARE(f.connection().cdrDatabasePath(), cdrOfB);
+        // A model reset (a connection coming up) forgets them too.
+        f.console.model().ResetGatewayModel();
+        QVERIFY(forgotten());
+        QVERIFY(f.console.cdrStore().path().isEmpty());
     }
 
     void connectsOverSerialPseudoTerminal() {

@@ -1,9 +1,12 @@
 #include "config/port_settings_codec.h"
 #include "config/sim_settings_codec.h"
 #include "link/reply_dispatcher.h"
+#include "model/esn_names.h"
 #include "model/gateway_model.h"
 #include "test_main.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -180,6 +183,46 @@ private slots:
         QVERIFY(f.model.esn().isEmpty());
         QVERIFY(f.model.prefixes()[0].isEmpty());
         QVERIFY(f.model.moduleType(1, 1).isEmpty());
+    }
+
+    // A plain ESN names its files as it stands (stored files rely on it); any other ESN
+    // names them by a stand-in of its own, which no plain ESN and no other ESN shares.
+    void everyEsnNamesFilesOfItsOwn() {
+        const QStringList plain{"HG0012345678", "HGx", "a-b_C9", QString(64, 'A')};
+        QSet<QString> stems;
+        for (const QString& esn : plain) {
+            QCOMPARE(esnnames::fileStem(esn), esn);
+            QCOMPARE(esnnames::groupsFileName(esn), "data/groups" + esn + ".dat");
+            QCOMPARE(esnnames::cdrDatabaseName(esn), "data/CDR" + esn + ".mdb");
+            stems.insert(esn);
+        }
+        const QStringList unsafe{"HG/../x",
+                                 "HG/../y",
+                                 "HG ../x",
+                                 "HG\\..\\x",
+                                 "HG..x",
+                                 "..",
+                                 QString(65, 'A'),
+                                 QString(66, 'A'),
+                                 QStringLiteral("HG") + QChar(0),
+                                 QStringLiteral("HG") + QChar(1),
+                                 QStringLiteral("HG") + QChar(0xC4),
+                                 QStringLiteral("HG") + QChar(0xC5)};
+        const QRegularExpression standIn("^[A-Za-z0-9_-]{0,32}\\+[0-9a-f]{8}$");
+        for (const QString& esn : unsafe) {
+            const QString stem = esnnames::fileStem(esn);
+            QVERIFY2(standIn.match(stem).hasMatch(), qPrintable(stem));
+            QCOMPARE(esnnames::fileStem(esn), stem); // the same gateway, the same files
+            QVERIFY2(!stems.contains(stem), qPrintable(stem));
+            stems.insert(stem);
+            QCOMPARE(esnnames::groupsFileName(esn), "data/groups" + stem + ".dat");
+            QCOMPARE(esnnames::cdrDatabaseName(esn), "data/CDR" + stem + ".mdb");
+        }
+        QVERIFY(esnnames::fileStem("HG/../x").startsWith("HGx+")); // readable where it can be
+        // No ESN, no file of a gateway: the caller names the files of a gateway without ESN.
+        QVERIFY(esnnames::fileStem("").isEmpty());
+        QVERIFY(esnnames::groupsFileName("").isEmpty());
+        QVERIFY(esnnames::cdrDatabaseName("").isEmpty());
     }
 };
 

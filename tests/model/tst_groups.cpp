@@ -1,11 +1,16 @@
 #include "app/console.h"
+#include "console_rig.h"
 #include "model/gateway_model.h"
 #include "model/groups_tables.h"
 #include "model/groups_tree.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "test_main.h"
+#include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,11 +140,81 @@ private slots:
                                                                    row("GRP", "02", "GRP02", "Group 2", "")}
                                                     << QStringList{"MOD11", "GRP02"};
         QTest::newRow("empty key") << GroupsTable{row("GSM", "", "", "Port 1", "")} << QStringList{};
+        // Keys go into lines sent to the gateway: only well-formed node keys are taken.
+        const GroupEntry port1 = row("GSM", "", "MOD11", "Port 1", "");
+        const auto simKey = [&port1](const QString& key) {
+            return GroupsTable{port1, row("SIM", "", key, "SIM 1", "MOD11")};
+        };
+        QTest::newRow("key holding a carriage return") << simKey("SIM11\rC_") << QStringList{"MOD11"};
+        QTest::newRow("key holding a comma") << simKey("SIM1,12") << QStringList{"MOD11"};
+        QTest::newRow("key holding a NUL")
+            << simKey(QStringLiteral("SIM112") + QChar(0)) << QStringList{"MOD11"};
+        QTest::newRow("SIM key a digit short") << simKey("SIM11") << QStringList{"MOD11"};
+        QTest::newRow("letter for a digit")
+            << GroupsTable{port1, row("GSM", "", "MODA2", "Port 2", "")} << QStringList{"MOD11"};
+        QTest::newRow("kind of node unknown")
+            << GroupsTable{port1, row("GSM", "", "XYZ12", "Port 2", "")} << QStringList{"MOD11"};
+        QTest::newRow("port row with a group key")
+            << GroupsTable{port1, row("GSM", "", "GRP03", "Group 3", "")} << QStringList{"MOD11"};
+        QTest::newRow("group row with a port key")
+            << GroupsTable{row("GRP", "03", "MOD12", "Group 3", ""), port1} << QStringList{"MOD11"};
+        QTest::newRow("group key not its own number, and its members")
+            << GroupsTable{row("GRP", "04", "GRP03", "Group 3", ""),
+                           row("GSM", "", "MOD11", "Port 1", "PRT04")}
+            << QStringList{};
+        QTest::newRow("group number holding a comma")
+            << GroupsTable{row("GRP", "0,", "GRP0,", "Group", ""), port1} << QStringList{"MOD11"};
     }
     void unplaceableRowsAreSkipped() {
         QFETCH(GroupsTable, rows);
         QFETCH(QStringList, kept);
         QCOMPARE(keysOf(GroupsTables::usableRows(rows)), kept);
+    }
+
+    // A groups file row whose key could split a line (CR), shift its fields (",") or
+    // carry a NUL is skipped when the file is read: clicking every node of the tree
+    // then sends nothing malformed to the gateway.
+    void groupsFileKeysNeverReachTheGatewayMalformed_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("carriage return") << QStringLiteral("SIM11\rC_");
+        QTest::newRow("comma") << QStringLiteral("SIM1,12");
+        QTest::newRow("NUL") << QStringLiteral("SIM112") + QChar(0);
+    }
+    void groupsFileKeysNeverReachTheGatewayMalformed() {
+        QFETCH(QString, key);
+        testsupport::ConsoleRig rig;
+        rig.sim.setEsn("HGGROUPS01");
+        QDir().mkpath(rig.dir.filePath("data"));
+        QFile file(rig.dir.filePath("data/groupsHGGROUPS01.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileOf({row("GSM", "", "MOD11", "Port 1", ""), row("SIM", "", "SIM111", "SIM 1", "MOD11"),
+                           row("SIM", "", key, "SIM 2", "MOD11"), row("GSM", "", "MOD12", "Port 2", "")}));
+        file.close();
+        QVERIFY(rig.openLink());
+        // The gateway's identity names the file, its port presence loads it.
+        QSignalSpy rebuilt(&rig.console.groupsTree(), &GroupsTree::rebuilt);
+        rig.console.objSpool().SendCommand("R_ESN");
+        QVERIFY(testsupport::waitUntil([&] { return rig.console.model().esn() == "HGGROUPS01"; }));
+        rig.console.objSpool().SendCommand("R_PPR");
+        QVERIFY(testsupport::waitUntil([&] { return !rebuilt.isEmpty(); }));
+        QCOMPARE(int(rig.console.groupsTables().lastLoadResult()), int(GroupsTables::LoadResult::Loaded));
+        const QStringList kept{"MOD11", "SIM111", "MOD12"};
+        QCOMPARE(keysOf(rig.console.groupsTables().working()), kept);
+        QCOMPARE(keysOf(rig.console.groupsTables().saved()), kept);
+
+        GroupsTree& tree = rig.console.groupsTree();
+        const std::vector<GroupsTreeNode> nodes = tree.nodes();
+        for (const GroupsTreeNode& node : nodes) {
+            tree.select(node.key);
+            tree.click();
+            QVERIFY(testsupport::advanceUntil(
+                rig.time, [&] { return !rig.console.requests().isRunning(); }, 5000, 2));
+        }
+        const QRegularExpression wellFormed("^R_(ESN|PPR|MOD\\d\\d|SIM\\d\\d\\d)$");
+        for (const QString& line : rig.sim.receivedLines())
+            QVERIFY2(wellFormed.match(line).hasMatch(), qPrintable(line.toUtf8().toPercentEncoding()));
+        QVERIFY(!rig.sim.rawReceived().contains('\0'));
+        QCOMPARE(rig.received("R_SIM111"), 1); // the good rows are read as before
     }
 
     void loadingTellsWhatHappenedAndChangesNothingOnFailure_data() {

@@ -9,6 +9,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 using testsupport::advance;
 using testsupport::advanceUntil;
@@ -239,6 +244,75 @@ private slots:
         }
     }
 
+    // Reads are composed by the field-safe builder from port and SIM keys only:
+    // a key that could split the line (CR), shift its fields (",") or carry a NUL is refused.
+    void readRequestsAreComposedOnlyFromPortAndSimKeys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("request"); // empty: refused
+        QTest::newRow("port") << "MOD12"
+                              << "R_MOD12";
+        QTest::newRow("CDMA port") << "CDM11"
+                                   << "R_CDM11";
+        QTest::newRow("SIM") << "SIM124"
+                             << "R_SIM124";
+        QTest::newRow("carriage return") << "SIM11\rC_"
+                                         << "";
+        QTest::newRow("comma") << "SIM1,12"
+                               << "";
+        QTest::newRow("NUL") << QStringLiteral("SIM112") + QChar(0) << "";
+        QTest::newRow("line feed") << "MOD11\n"
+                                   << "";
+        QTest::newRow("group") << "GRP03"
+                               << "";
+        QTest::newRow("digit missing") << "MOD1"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void readRequestsAreComposedOnlyFromPortAndSimKeys() {
+        QFETCH(QString, key);
+        QFETCH(QString, request);
+        Fixture f;
+        QVERIFY(f.connected());
+        QCOMPARE(RequestQueue::readRequest(key).value_or(QString()), request);
+        QCOMPARE(f.console.requests().startSingleRead(key, RequestQueue::kRefreshBudgetMs),
+                 !request.isEmpty());
+        if (request.isEmpty()) {
+            settle();
+            QVERIFY(f.formEnables.isEmpty());
+            QVERIFY(!f.readRunning());
+            QVERIFY(f.sim.receivedLines().isEmpty());
+        } else {
+            QVERIFY(waitUntil([&] { return !f.sim.receivedLines().isEmpty(); }));
+            QCOMPARE(f.sim.receivedLines(), QStringList{request});
+        }
+        QVERIFY(!f.sim.rawReceived().contains('\0'));
+    }
+
+    // A batch holding one request that is not field-safe is refused whole; a read still running goes on.
+    void aBatchHoldingAnUnsafeRequestIsRefusedWhole() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"R_MOD"}; });
+        QVERIFY(f.console.requests().start({{"R_MOD11", "Port 1"}}, 1000));
+        QVERIFY(waitUntil([&] { return f.received("R_MOD11") == 1; }));
+        QVERIFY(!f.console.requests().start({{"R_MOD12", "Port 2"}, {"R_SIM11\rC_", "Port 1"}}, 500));
+        QVERIFY(!f.console.requests().start({{"R_SIM1,12", "Port 1"}}, 500));
+        settle();
+        QCOMPARE(f.sim.receivedLines(), QStringList{"R_MOD11"});
+        QVERIFY(f.readRunning());
+        QCOMPARE(f.console.requests().currentCommand(), QStringLiteral("R_MOD11"));
+    }
+
+    void refreshListAsksNothingOfAnUnsafePortKey() {
+        Fixture f;
+        QVERIFY(f.connected());
+        f.console.refreshList().start({"11", "1\r2", "1,2"});
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.monitorBar().Visible(); }, 5000, 2));
+        QCOMPARE(f.sim.receivedLines(), QStringList{"R_STS11"});
+    }
+
     void refusedSingleWriteOffersRetryAndCancel() {
         Fixture f;
         QVERIFY(f.connected());
@@ -300,6 +374,92 @@ private slots:
         QCOMPARE(f.console.progress().panelText("connect"),
                  QStringLiteral("Write data not complete seccessful!"));
         QCOMPARE(f.received(second), 1);
+    }
+
+    // Skipping the last line (an answer its Retry/Cancel box does not offer, so only a faulty
+    // prompter gives it) ends the batch with the line listed, instead of running past the batch.
+    void ignoreOnTheLastLineEndsTheBatch() {
+        // Gives whatever answer it is told, offered or not.
+        struct AnyAnswerPrompter final : Prompter {
+            std::vector<Prompt> prompts;
+            Answer open;
+            Ticket ask(const Prompt& prompt, Answer onAnswer) override {
+                prompts.push_back(prompt);
+                if (onAnswer)
+                    open = std::move(onAnswer);
+                return Ticket(prompts.size());
+            }
+            void dismiss(Ticket) override { open = {}; }
+        } prompter;
+        SimulatedTimeSource time;
+        CSpooling spool(time);
+        StatusProgress progress(time);
+        WriteQueue writes(spool, progress, prompter);
+        writes.start({{"C_MOD11,1", "Port 1"}}, 100);
+        QVERIFY(advanceUntil(
+            time, [&] { return prompter.prompts.size() == 1; }, 1000));
+        QCOMPARE(prompter.prompts[0].buttons,
+                 (QList<Prompt::Button>{Prompt::Button::Retry, Prompt::Button::Cancel}));
+        std::exchange(prompter.open, {})(Prompt::Button::Ignore);
+        QCOMPARE(writes.index(), 0);
+        QVERIFY(!writes.isRunning());
+        QCOMPARE(prompter.prompts.size(), std::size_t(2));
+        QCOMPARE(prompter.prompts[1].text,
+                 QStringLiteral("Write data not complete seccesful : \r\nPort 1\r\n"));
+        QCOMPARE(progress.panelText("connect"), QStringLiteral("Write data not complete seccessful!"));
+        advance(time, 1000);
+        QCOMPARE(prompter.prompts.size(), std::size_t(2));
+    }
+
+    // The scripted prompter answers only with a button its box offers; any other
+    // answer ends the test program at once, naming the box and the button.
+    void scriptedAnswerTheBoxDoesNotOfferEndsTheProgram_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("Retry, offered") << int(Prompt::Button::Retry) << true;
+        QTest::newRow("Cancel, offered") << int(Prompt::Button::Cancel) << true;
+        QTest::newRow("Ignore, not offered") << int(Prompt::Button::Ignore) << false;
+        QTest::newRow("Ok, not offered") << int(Prompt::Button::Ok) << false;
+    }
+    void scriptedAnswerTheBoxDoesNotOfferEndsTheProgram() {
+        QFETCH(int, button);
+        QFETCH(bool, offered);
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // The child answers the box; its fatal message goes to the pipe, its abort is not the test's.
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::signal(SIGABRT, SIG_DFL);
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                std::fputs(qPrintable(text + '\n'), stderr);
+                std::fflush(stderr);
+            });
+            ScriptedPrompter prompter;
+            prompter.ask(Prompt::retryCancel("Port 1", "Error: can't write : Port 1"));
+            prompter.answer(Prompt::Button(button));
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        if (offered) {
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QVERIFY2(said.isEmpty(), said.constData());
+        } else {
+            QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+            const QByteArray name = button == int(Prompt::Button::Ok) ? "Ok" : "Ignore";
+            QVERIFY2(said.contains("the box \"Port 1\" (\"Error: can't write : Port 1\") offers no " + name +
+                                   " button"),
+                     said.constData());
+        }
     }
 
     void writeQuestionHoldsTheWriteClock() {

@@ -100,9 +100,10 @@ private slots:
         f.settle();
         const QStringList sent = f.sim.receivedLines();
         QCOMPARE(sent, QStringList{"C_CLK01,02,26,2,10,30"});
-        // The unconfirmed write asks; abandoning it ends the batch and the monitor may send again.
+        // The unconfirmed write asks; abandoning it (its only line: Retry or Cancel) ends the batch and the
+        // monitor may send again.
         QVERIFY(f.until([&] { return f.prompter.openCount() == 1 || !f.prompter.prompts().empty(); }, 10000));
-        f.prompter.answer(Prompt::Button::Abort);
+        f.prompter.answer(Prompt::Button::Cancel);
         QVERIFY(f.until([&] { return !f.monitor().isQueueBusy(); }, 2000));
         QVERIFY(actions.portBoxClicked(1, false));
     }
