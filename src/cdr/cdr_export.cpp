@@ -46,13 +46,15 @@ private:
     bool m_ok = true;
 };
 
-// Bytes that need care: 1 breaks a CSV line, 2 must be escaped in XML text.
+// Bytes that need care: 1 breaks a CSV line or splits its value, 2 must be
+// escaped in XML text.
 constexpr std::array<unsigned char, 256> kSpecial = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 0x20; ++c)
         table[std::size_t(c)] = 2;
     table['\t'] = 0;
     table['"'] = 1;
+    table[','] = 1;
     table['\r'] = 3;
     table['\n'] = 3;
     table['&'] = 2;

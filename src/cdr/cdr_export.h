@@ -23,7 +23,8 @@ const std::array<QString, CdrRecord::kColumns>& xmlNames();
 QString xmlRootName(const QString& text);
 
 // CSV: every value followed by ",", lines ended by CR LF; a value holding a
-// double quote, CR or LF is quoted (quotes doubled), others are written as they are.
+// comma, double quote, CR or LF is quoted (quotes doubled), others are written
+// as they are.
 bool writeCsv(QIODevice& out, const RowSource& rows, bool withHeader, qint64* rowCount = nullptr);
 // XML in the layout of the calls export, values escaped.
 bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64* rowCount = nullptr);

@@ -49,7 +49,8 @@ std::optional<QDate> pickerDate(const QString& day, const QString& month, const 
     const long long d = leadingNumber(day);
     const long long m = leadingNumber(month);
     const long long y = leadingNumber(year);
-    if (d == 0 || m == 0 || y < 0 || y > 99)
+    // A year the answer did not carry would read as 2000.
+    if (d == 0 || m == 0 || year.isEmpty() || y < 0 || y > 99)
         return std::nullopt;
     const QDate date(2000 + int(y), int(m), int(d));
     if (!date.isValid())

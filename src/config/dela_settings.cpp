@@ -253,7 +253,7 @@ void DelaSettings::exportCsv(const QString& path) {
         writeCsv(path);
         return;
     }
-    Prompt question = Prompt::yesNo(QString(),
+    Prompt question = Prompt::yesNo(QStringLiteral("Warning"),
                                     path + QStringLiteral("  already exists.") + QLatin1Char('\n') +
                                         QStringLiteral("Do you want to replace it?"),
                                     Prompt::Icon::Warning);

@@ -1,5 +1,6 @@
 #include "gateway_clock.h"
 
+#include "config_lines.h"
 #include "link/reply_dispatcher.h"
 
 namespace {
@@ -20,7 +21,10 @@ bool advanceField(QString& text, int last) {
 void GatewayClock::registerCodes(ReplyDispatcher& dispatcher) {
     for (const char16_t* code : {u"A_CLK", u"C_CLK"}) {
         dispatcher.registerCode(code, [this, &dispatcher](const Message& message) {
-            const Fields& fields = message.fields();
+            // A short answer: the fields it did not carry are empty, never the end marker.
+            Fields fields{};
+            for (int i = 0; i < 6; ++i)
+                fields[std::size_t(i)] = configlines::field(message.fields(), i);
             emit clockAnswered(fields);
             for (int i = 0; i < 6; ++i)
                 m_texts[std::size_t(i)] = fields[std::size_t(i)];

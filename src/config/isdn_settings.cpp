@@ -105,7 +105,11 @@ int numberingPlanPosition(long long code) {
 }
 
 QString numberingPlanCode(int position) {
-    if (position < 0 || position >= int(std::size(kPlanCodes)))
+    // Nothing selected (-1) is written as the position itself, as the first
+    // five positions are.
+    if (position < 0)
+        return QStringLiteral("-1");
+    if (position >= int(std::size(kPlanCodes)))
         return {};
     return QString::number(kPlanCodes[position]);
 }
@@ -168,7 +172,7 @@ Composed composeWrite(const Controls& c, const QStringList& stored) {
     if (!configlines::isFieldSafe(c.localSubAddress))
         return Composed::failed(
             kPalvex, QStringLiteral("The local sub address may not hold a comma or a control character"));
-    const QString type = c.typeOfNumber >= 0 ? QString::number(c.typeOfNumber) : QString();
+    const QString type = QString::number(c.typeOfNumber < 0 ? -1 : c.typeOfNumber);
     const auto line = configlines::compose(
         QStringLiteral("C_ISD"), {access, mode, incoming, country, version, c.minCalledDigits, c.localAddress,
                                   c.localSubAddress, type, numberingPlanCode(c.numberingPlan)});
@@ -191,10 +195,10 @@ void registerCodes(ReplyDispatcher& dispatcher, GatewayModel& model) {
             model.isdn()[std::size_t(i)] = configlines::field(message.fields(), i);
     });
     dispatcher.registerCode(u"C_ISD", [&model](const Message& message) {
-        // The echo has no ISM version: its field 0 is the network access.
+        // The echo has no ISM version: its field 0 is the network access. A
+        // field the write left empty is empty in the image too.
         for (int i = NetworkAccess; i < FieldCount; ++i)
-            if (const QString value = configlines::field(message.fields(), i - 1); !value.isEmpty())
-                model.isdn()[std::size_t(i)] = value;
+            model.isdn()[std::size_t(i)] = configlines::field(message.fields(), i - 1);
     });
 }
 
@@ -233,7 +237,7 @@ void IsdnSettings::refresh() {
         return;
     m_parts.requests.start({{QStringLiteral("R_ISD"), QStringLiteral("ISDN")},
                             {QStringLiteral("R_SYS"), QStringLiteral("System version")}},
-                           RequestQueue::kRefreshBudgetMs);
+                           RequestQueue::kAutomaticBudgetMs);
 }
 
 void IsdnSettings::send(const QString& line, const QString& caption, int budgetMs) {

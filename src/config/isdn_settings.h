@@ -48,7 +48,7 @@ const QStringList& numberingPlanTexts();
 int positionOfCode(const CodeTable& table, const QString& code);
 // Numbering plan: selector position of a code value, -1 for a code outside the table.
 int numberingPlanPosition(long long code);
-// Numbering plan: code of a selector position, empty for no selection.
+// Numbering plan: code of a selector position, "-1" for no selection.
 QString numberingPlanCode(int position);
 
 // What the ISDN frame shows: selector positions (-1 = nothing chosen) and texts.
@@ -91,7 +91,7 @@ Composed composeWrite(const Controls& controls, const QStringList& stored);
 QStringList stored(GatewayModel& model);
 
 // "A_ISD" stores the eleven fields; the "C_ISD" echo the ten after the ISM
-// version, where it carries a value.
+// version, empty ones included.
 void registerCodes(ReplyDispatcher& dispatcher, GatewayModel& model);
 
 } // namespace isdn

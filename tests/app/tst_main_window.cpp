@@ -3,6 +3,10 @@
 #include "app/ui/main_window.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/tool_bar.h"
+#include "link/c_spooling.h"
+#include "link/reply_dispatcher.h"
+#include "model/gateway_model.h"
+#include "model/groups_tree.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 #include "settings/settings_file.h"
@@ -12,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +147,29 @@ private slots:
         f.click("dela");
         f.click(key);
         QCOMPARE(f.visiblePages(), QStringList{page});
+    }
+
+    void mainButtonRefillsTheSelectedNodesView_data() {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("from another page") << "call";
+        QTest::newRow("main pressed again") << "main";
+    }
+    void mainButtonRefillsTheSelectedNodesView() {
+        QFETCH(QString, via);
+        Fixture f;
+        f.console.model().setModuleType(1, 1, "GSM");
+        f.console.objSpool().dispatcher().AnalyzeCmd("A_MOD11,2,,0,120,3,2,3,16,40,1,125,2", false);
+        f.console.groupsTree().BuildGroupsTree(false);
+        QCOMPARE(f.console.groupsTree().selectedKey(), QStringLiteral("MOD11"));
+        auto* minDigits = f.window->findChild<QLineEdit*>("TxtMinDigits");
+        QVERIFY(minDigits);
+        QCOMPARE(minDigits->text(), QStringLiteral("3"));
+        minDigits->setText("7"); // edited, never written
+        f.click(via);
+        f.click("main");
+        QCOMPARE(f.visiblePages(), QStringList{"framMenu_0"});
+        QCOMPARE(minDigits->text(), QStringLiteral("3"));
+        QVERIFY(f.prompter.prompts().empty());
     }
 
     void debugPageLoadsTheFilterHistory() {

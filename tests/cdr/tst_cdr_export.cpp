@@ -118,16 +118,19 @@ private slots:
         QCOMPARE(out.data(), fileBytes(expected));
     }
 
-    void csvQuotesOnlyWhatWouldBreakALine_data() {
+    void csvQuotesOnlyWhatWouldBreakARow_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("plain") << "0501" << QByteArray("0501,");
-        QTest::newRow("comma stays as documented") << "a,b" << QByteArray("a,b,");
+        // A comma would split the value into two fields.
+        QTest::newRow("comma") << "a,b" << QByteArray("\"a,b\",");
+        QTest::newRow("comma and quote") << "a,\"b" << QByteArray("\"a,\"\"b\",");
+        QTest::newRow("tab stays plain") << "a\tb" << QByteArray("a\tb,");
         QTest::newRow("quote") << "say \"hi\"" << QByteArray("\"say \"\"hi\"\"\",");
         QTest::newRow("line feed") << "a\nb" << QByteArray("\"a\nb\",");
         QTest::newRow("carriage return") << "a\rb" << QByteArray("\"a\rb\",");
     }
-    void csvQuotesOnlyWhatWouldBreakALine() {
+    void csvQuotesOnlyWhatWouldBreakARow() {
         QFETCH(QString, value);
         QFETCH(QByteArray, written);
         CdrRecord r;

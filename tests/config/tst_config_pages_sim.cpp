@@ -96,6 +96,40 @@ private slots:
         QCOMPARE(isdn::stored(f.console.model())[isdn::LocalAddress], QStringLiteral("5551234"));
     }
 
+    void pageReadsGiveEachRequestHalfASecond_data() {
+        QTest::addColumn<bool>("isdnPage");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("System") << true << "R_ISD";
+        QTest::newRow("B-Ch / Port") << false << "R_SEL";
+    }
+    void pageReadsGiveEachRequestHalfASecond() {
+        QFETCH(bool, isdnPage);
+        QFETCH(QString, first);
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.silent = true; });
+        if (isdnPage)
+            f.console.isdn().refresh();
+        else
+            f.console.allocation().refresh();
+        const auto sent = [&] { return int(f.received({first}).size()); };
+        QVERIFY(waitUntil([&] { return sent() == 1; }));
+        // Unanswered, the first request goes again after about 500 ms and once more after 1000 ms.
+        testsupport::advance(f.time, 750);
+        QVERIFY(waitUntil([&] { return sent() == 2; }));
+        testsupport::advance(f.time, 500);
+        QVERIFY(waitUntil([&] { return sent() == 3; }));
+        QCOMPARE(f.prompter.openCount(), 0);
+        // Given up after the third budget: the operator is asked about the next one.
+        testsupport::advance(f.time, 450);
+        QCOMPARE(f.prompter.openCount(), 1);
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("Can't get data from the gateway,Press Yes button to continue!."));
+        QCOMPARE(sent(), 3);
+        f.prompter.answer(Prompt::Button::No);
+        QVERIFY(f.readDone());
+    }
+
     void isdnWriteWaitsTenSecondsButTheClockOnlyThree_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("delayMs");
@@ -478,6 +512,7 @@ private slots:
         f.console.dela().unlimited().setEntry(0, {"1234567", "201", {}});
         f.prompter.script(replace ? Prompt::Button::Yes : Prompt::Button::No);
         f.console.dela().exportCsv(path);
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Warning"));
         QCOMPARE(f.prompter.last().text, path + "  already exists.\nDo you want to replace it?");
         QCOMPARE(f.prompter.last().defaultButton, Prompt::Button::No);
         QVERIFY(waitUntil([&] { return f.prompter.openCount() == 0; }));

@@ -98,6 +98,11 @@ private slots:
         f.sim.sendLine("A_CLK31,02,27,3,10,00");
         QVERIFY(waitUntil([&] { return f.console.clock().texts()[0] == "31"; }));
         QCOMPARE(child<QDateEdit>(page, "dtpDate")->date(), QDate(2026, 11, 10));
+        // So does a short answer that carries no year.
+        f.sim.sendLine("A_CLK21,06");
+        QVERIFY(waitUntil([&] { return f.console.clock().texts()[0] == "21"; }));
+        QCOMPARE(child<QDateEdit>(page, "dtpDate")->date(), QDate(2026, 11, 10));
+        QCOMPARE(child<QComboBox>(page, "cmbDay")->currentText(), QStringLiteral("Tuesday "));
         grab(page, "system_page");
 
         child<QLineEdit>(page, "txtLocalAddress")->setText("4711");

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(GatewayClock::Display)
+
 class TestGatewayClock : public QObject {
     Q_OBJECT
 private slots:
@@ -62,6 +64,39 @@ private slots:
         QCOMPARE(d.date, QStringLiteral("07/06/21"));
         QCOMPARE(clock.timeText(), shown + " - 07/06/21");
         QCOMPARE(clock.texts()[6], d.second);
+    }
+
+    void shortAnswerReadsMissingFieldsAsEmpty_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<GatewayClock::Display>("display");
+        QTest::newRow("no minute") << "A_CLK21,06,07,5,14"
+                                   << QStringList{"21", "06", "07", "5", "14", "", "00"}
+                                   << GatewayClock::Display{"14", "", "00", "07/06/21"};
+        QTest::newRow("date only") << "C_CLK21,06,07" << QStringList{"21", "06", "07", "", "", "", "00"}
+                                   << GatewayClock::Display{"", "", "00", "07/06/21"};
+        QTest::newRow("day and month") << "A_CLK21,06" << QStringList{"21", "06", "", "", "", "", "00"}
+                                       << GatewayClock::Display{"", "", "00", "/06/21"};
+    }
+    void shortAnswerReadsMissingFieldsAsEmpty() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, texts);
+        QFETCH(GatewayClock::Display, display);
+        ReplyDispatcher dispatcher;
+        GatewayClock clock;
+        clock.registerCodes(dispatcher);
+        QStringList answered;
+        connect(&clock, &GatewayClock::clockAnswered, this, [&answered](const Fields& fields) {
+            for (int i = 0; i < 7; ++i)
+                answered << fields[std::size_t(i)];
+        });
+        dispatcher.AnalyzeCmd(line, true);
+        QCOMPARE(QStringList(clock.texts().begin(), clock.texts().end()), texts);
+        QCOMPARE(clock.display(), display);
+        QCOMPARE(clock.monitorDate().contains("<end>"), false);
+        QCOMPARE(answered.mid(0, 6), texts.mid(0, 6));
+        // A time with a missing part does not run on.
+        QCOMPARE(clock.tick(), !display.minute.isEmpty() && !display.hour.isEmpty());
     }
 
     void tickDoesNothingBeforeTheFirstAnswer() {

@@ -70,17 +70,31 @@ private slots:
             QVERIFY2(stored[i].isEmpty(), qPrintable(stored[i]));
     }
 
-    void echoChangesOnlyWhatItCarries() {
+    void echoStoresEveryFieldButTheIsmVersion_data() {
+        QTest::addColumn<QString>("echo");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("all fields") << "C_ISD4,2,130,49,3,5,777,22,2,9"
+                                    << QStringList{"1.2", "4",   "2",  "130", "49", "3",
+                                                   "5",   "777", "22", "2",   "9"};
+        // What the write emptied is empty in the image too.
+        QTest::newRow("empty connection mode")
+            << "C_ISD8,,26,1000,11,0,123,1,0,1"
+            << QStringList{"1.2", "8", "", "26", "1000", "11", "0", "123", "1", "0", "1"};
+        QTest::newRow("empty country and version")
+            << "C_ISD8,1,26,,,0,123,1,0,1"
+            << QStringList{"1.2", "8", "1", "26", "", "", "0", "123", "1", "0", "1"};
+        QTest::newRow("short echo") << "C_ISD8"
+                                    << QStringList{"1.2", "8", "", "", "", "", "", "", "", "", ""};
+    }
+    void echoStoresEveryFieldButTheIsmVersion() {
+        QFETCH(QString, echo);
+        QFETCH(QStringList, stored);
         ReplyDispatcher dispatcher;
         GatewayModel model;
         isdn::registerCodes(dispatcher, model);
         dispatcher.AnalyzeCmd("A_ISD1.2,8,1,26,1000,11,0,123,1,0,1", false);
-        dispatcher.AnalyzeCmd("C_ISD4,2,130,49,3,5,777,22,2,9", false);
-        QCOMPARE(isdn::stored(model),
-                 (QStringList{"1.2", "4", "2", "130", "49", "3", "5", "777", "22", "2", "9"}));
-        dispatcher.AnalyzeCmd("C_ISD8", false);
-        QCOMPARE(isdn::stored(model)[isdn::NetworkAccess], QStringLiteral("8"));
-        QCOMPARE(isdn::stored(model)[isdn::LocalAddress], QStringLiteral("777"));
+        dispatcher.AnalyzeCmd(echo, false);
+        QCOMPARE(isdn::stored(model), stored);
     }
 
     void numberingPlanMapsBothWays_data() {
@@ -115,12 +129,28 @@ private slots:
         QCOMPARE(isdn::composeWrite(shown, stored).line, QStringLiteral("C_ISD8,1,26,44,99,0,123,1,0,3"));
     }
 
-    void emptySelectionsWriteEmptyFields() {
+    void emptySelectionsWrite_data() {
+        QTest::addColumn<int>("connectionMode");
+        QTest::addColumn<int>("typeOfNumber");
+        QTest::addColumn<int>("numberingPlan");
+        QTest::addColumn<QString>("line");
+        // An unselected connection mode is an empty field; an unselected type
+        // of number or numbering plan is written as its position, -1.
+        QTest::newRow("no connection mode") << -1 << 0 << 1 << "C_ISD8,,26,1000,11,0,123,1,0,1";
+        QTest::newRow("no type of number") << 0 << -1 << 1 << "C_ISD8,1,26,1000,11,0,123,1,-1,1";
+        QTest::newRow("no numbering plan") << 0 << 0 << -1 << "C_ISD8,1,26,1000,11,0,123,1,0,-1";
+        QTest::newRow("none of the three") << -1 << -1 << -1 << "C_ISD8,,26,1000,11,0,123,1,-1,-1";
+    }
+    void emptySelectionsWrite() {
+        QFETCH(int, connectionMode);
+        QFETCH(int, typeOfNumber);
+        QFETCH(int, numberingPlan);
+        QFETCH(QString, line);
         isdn::Controls c = filled();
-        c.connectionMode = -1;
-        c.typeOfNumber = -1;
-        c.numberingPlan = -1;
-        QCOMPARE(isdn::composeWrite(c, {}).line, QStringLiteral("C_ISD8,,26,1000,11,0,123,1,,"));
+        c.connectionMode = connectionMode;
+        c.typeOfNumber = typeOfNumber;
+        c.numberingPlan = numberingPlan;
+        QCOMPARE(isdn::composeWrite(c, {}).line, line);
     }
 
     void composeRefusesBadValues_data() {
@@ -248,6 +278,13 @@ private slots:
         QTest::newRow("month 13") << "01"
                                   << "13"
                                   << "07" << QDate();
+        // A short clock answer: the missing fields read as empty.
+        QTest::newRow("no year") << "21"
+                                 << "06"
+                                 << "" << QDate();
+        QTest::newRow("no month nor year") << "21"
+                                           << ""
+                                           << "" << QDate();
     }
     void pickerDateFromAnswer() {
         QFETCH(QString, day);

@@ -213,6 +213,10 @@ void MainWindow::onToolbarClick(const QString& sKey) {
     const int pageIndex = PageNavigator::pageForKey(key);
     if (pageIndex >= 0)
         showPage(pageIndex);
+    // The main page shows the selected node as a click on it would: read
+    // when unread, otherwise its view refilled from memory.
+    if (key == QLatin1String("main"))
+        m_console.groupsTree().click();
     if (key == QLatin1String("call"))
         m_console.callsReport().pageShown();
 }
