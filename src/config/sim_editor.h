@@ -1,33 +1,13 @@
 #pragma once
 
+#include "config/settings_editor.h"
 #include "config/sim_command.h"
-
-#include <QObject>
-
-class CSpooling;
-class GatewayModel;
-class GroupsTables;
-class GroupsTree;
-class Prompter;
-class RequestQueue;
-class WriteQueue;
 
 // The actions of the SIM view: "Refresh" and "Write SIM Setting" for one SIM
 // or for the same SIM slot of every port in a group.
-class SimEditor : public QObject {
+class SimEditor : public SettingsEditor {
     Q_OBJECT
 public:
-    static constexpr int kRefreshBudgetMs = 1000;
-
-    struct Parts {
-        CSpooling& spool;
-        GatewayModel& model;
-        GroupsTables& tables;
-        GroupsTree& tree;
-        RequestQueue& requests;
-        WriteQueue& writes;
-        Prompter& prompter;
-    };
     explicit SimEditor(Parts parts, QObject* parent = nullptr);
 
     void refresh();
@@ -37,7 +17,4 @@ public:
 signals:
     // The time rows as the build left them (empty boxes filled in).
     void timeRowsAdjusted(const std::array<SimTimeRow, 4>& rows);
-
-private:
-    Parts m_parts;
 };

@@ -21,9 +21,8 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     spool.dispatcher().setForwardingPeer(&m_forwarder);
     m_loader.registerWith(spool.dispatcher());
 
-    // The TCP socket is the link's own and bounds its reads itself.
+    // The link bounds its reads itself, over either transport.
     QSerialPort* serial = &parts.serial;
-    serial->setReadBufferSize(kLinkReadChunk);
     m_forwarder.setSender([&spool](const QString& line) { spool.SendCommand(line, true); });
     m_forwarder.setGatewayBacklog([&spool]() -> qint64 { return spool.pendingSendBytes(); });
     connect(&spool, &CSpooling::onSplAction, &m_forwarder, [this](int code) {

@@ -3,13 +3,13 @@
 #include "command_file_loader.h"
 #include "debug_console.h"
 #include "debug_log.h"
+#include "link/c_spooling.h"
 #include "net_forwarder.h"
 #include "seams/app_paths.h"
 #include "session_recording.h"
 
 #include <QObject>
 
-class CSpooling;
 class Prompter;
 class QSerialPort;
 class StatusProgress;
@@ -38,7 +38,7 @@ public:
 
     // The link reads at most this much per turn of the event loop, so a flood
     // from the gateway, logged line by line, never holds the window for long.
-    static constexpr qint64 kLinkReadChunk = 64 * 1024;
+    static constexpr qint64 kLinkReadChunk = CSpooling::kReadChunk;
 
     explicit Diagnostics(const Parts& parts, QObject* parent = nullptr);
     ~Diagnostics() override;

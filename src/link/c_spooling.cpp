@@ -104,7 +104,8 @@ void CSpooling::applySerialSettings() {
     m_serial->setDataBits(s.dataBits);
     m_serial->setStopBits(s.stopBits);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
-    m_serial->setReadBufferSize(0); // the receive handler drains it at once
+    // Bounded, so the port itself never holds more than one read turn.
+    m_serial->setReadBufferSize(kReadChunk);
 }
 
 void CSpooling::InitNET(const QString& sIP, const QString& sPort) {
@@ -156,24 +157,58 @@ void CSpooling::observeSocket(QTcpSocket* socket) {
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (m_connectMode != QLatin1String("NET") || !m_socket)
             return;
-        // Data that arrived together with the close is still analysed first.
-        if (m_socket->bytesAvailable() > 0)
-            receive(m_socket->readAll());
+        // Data that arrived together with the close is still analysed first
+        // (taken now, in chunks: the event comes after its lines).
+        while (m_socket && m_socket->bytesAvailable() > 0)
+            readFrom(*m_socket);
         disposeSocket();
         emit onSplAction(error == QAbstractSocket::RemoteHostClosedError ? NetClosedByPeer : NetError);
     });
 }
 
 void CSpooling::pullSocket() {
-    if (m_connectMode == QLatin1String("NET") && m_socket && backlogBytes() < kBacklogLimit)
-        receive(m_socket->readAll());
+    if (m_connectMode != QLatin1String("NET") || !m_socket || backlogBytes() >= kBacklogLimit)
+        return;
+    readFrom(*m_socket);
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+void CSpooling::pullSerial() {
+    if (m_connectMode != QLatin1String("COM") || !m_serial || !m_serial->isOpen())
+        return;
+    readFrom(*m_serial);
+    if (m_serial && m_serial->isOpen() && m_serial->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+// One read turn: at most kReadChunk bytes.
+void CSpooling::readFrom(QIODevice& device) {
+    const QByteArray chunk = device.read(kReadChunk);
+    if (chunk.isEmpty())
+        return;
+    emit chunkRead(chunk.size());
+    receive(chunk);
+}
+
+// The rest waits for the next turn of the event loop (no new notification
+// comes for bytes the transport already holds).
+void CSpooling::scheduleRead() {
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readScheduled = false;
+            pullSocket();
+            pullSerial();
+        },
+        Qt::QueuedConnection);
 }
 
 void CSpooling::observeSerial(QSerialPort* port) {
-    connect(port, &QSerialPort::readyRead, this, [this] {
-        if (m_connectMode == QLatin1String("COM") && m_serial)
-            receive(m_serial->readAll());
-    });
+    connect(port, &QSerialPort::readyRead, this, &CSpooling::pullSerial);
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A device that vanishes (unplugged adapter, closed pseudo-terminal)
         // is a lost line, reported like a change of DSR.

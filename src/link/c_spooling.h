@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+class QIODevice;
 class QSerialPort;
 class QTcpSocket;
 class Timer;
@@ -37,6 +38,10 @@ public:
     // While this much waits to be analysed, the socket is not read: the peer is
     // held back by TCP flow control instead of filling the console's memory.
     static constexpr qsizetype kBacklogLimit = 1 << 20;
+    // The link takes at most this much from its transport per turn of the
+    // event loop, over either transport and for every connection; what is
+    // left is taken on the next turn.
+    static constexpr qint64 kReadChunk = 64 * 1024;
 
     // Link events (onSplAction codes).
     enum SplCode {
@@ -94,6 +99,8 @@ public:
 
 signals:
     void onSplAction(int splCode);
+    // One read turn took this many bytes from the transport (for observation).
+    void chunkRead(qint64 bytes);
 
 private:
     void receive(QByteArrayView chunk);
@@ -101,6 +108,9 @@ private:
     qsizetype analyseSlice(QByteArrayView bytes);
     void scheduleBacklog();
     void pullSocket();
+    void pullSerial();
+    void scheduleRead();
+    void readFrom(QIODevice& device);
     void openSocket();
     void disposeSocket();
     void dropUnfinishedLine();
@@ -125,6 +135,7 @@ private:
     QByteArray m_backlog;
     qsizetype m_backlogPos = 0;
     bool m_backlogScheduled = false;
+    bool m_readScheduled = false;
     qint64 m_receivedBytes = 0;
     QPointer<QSerialPort> m_serial;
     std::unique_ptr<Timer> m_dsrTimer;

@@ -44,10 +44,8 @@ void DtmfDialer::registerCodes(ReplyDispatcher& dispatcher) {
             m_endSeen = true;
         else
             m_errorSeen = true;
-        // The answer is there: the bar finishes at once.
-        m_step = kFastStep;
-        if (m_tick->isActive())
-            m_tick->setInterval(kFastTickMs);
+        // Only noted here: the bar's next tick finds the answer and finishes
+        // quickly from there, which paces the segments.
     });
 }
 
@@ -212,7 +210,7 @@ void DtmfDialer::StartProgress() {
     m_tick->stop();
     m_step = 1;
     m_percent = 0;
-    m_tick->start(m_endSeen || m_errorSeen ? kFastTickMs : kTickMs);
+    m_tick->start(kTickMs);
     DisableForm(false);
     emit changed();
 }

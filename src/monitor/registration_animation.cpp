@@ -11,10 +11,12 @@ RegistrationAnimation::RegistrationAnimation(TimerSource& timers, QObject* paren
 RegistrationAnimation::~RegistrationAnimation() = default;
 
 void RegistrationAnimation::follow(bool registering, const QString& networkId) {
-    if (networkId != m_networkId) {
-        m_networkId = networkId;
+    // While registering, a new operator code shows until the next tick's dots.
+    // Otherwise the cell always shows the port's code (or nothing), so no dots
+    // are left standing once the registration has ended or the cell was reset.
+    if (!registering || networkId != m_networkId)
         setText(networkId);
-    }
+    m_networkId = networkId;
     if (registering && !m_timer->isActive())
         m_timer->start();
     else if (!registering && m_timer->isActive())

@@ -19,8 +19,9 @@ public:
     explicit RegistrationAnimation(TimerSource& timers, QObject* parent = nullptr);
     ~RegistrationAnimation() override;
 
-    // Follows the port's state: the animation runs while registering, and a
-    // new operator code replaces the shown identifier.
+    // Follows the port's state: the animation runs while registering (a new
+    // operator code shows until the next dots); otherwise the identifier shows
+    // the operator code, empty when the port has none.
     void follow(bool registering, const QString& networkId);
     bool isRunning() const;
     // What the cell's network identifier shows.

@@ -102,6 +102,14 @@ bool writeAll(int fd, const QByteArray& data) {
     return ::write(fd, data.constData(), data.size()) == data.size();
 }
 
+// Numbered lines, more than four read chunks of them.
+QByteArray readChunkFlood(int connection) {
+    QByteArray flood;
+    for (int i = 0; flood.size() < 4 * CSpooling::kReadChunk + 1000; ++i)
+        flood += "A_C" + QByteArray::number(connection) + "L" + QByteArray::number(i) + "\r";
+    return flood;
+}
+
 } // namespace
 
 class TestLinkTransport : public QObject {
@@ -135,6 +143,8 @@ private slots:
     void serialLineHangUpIsReportedUnlessErrorsAreIgnored_data();
     void serialLineHangUpIsReportedUnlessErrorsAreIgnored();
     void operationsBeforeAnyInitDoNothing();
+    void eachReadTurnTakesAtMostOneChunk_data();
+    void eachReadTurnTakesAtMostOneChunk();
 };
 
 void TestLinkTransport::cleanup() {
@@ -619,3 +629,64 @@ void TestLinkTransport::operationsBeforeAnyInitDoNothing() {
 
 HALYARD_TEST_GUILESS_MAIN(TestLinkTransport)
 #include "tst_link_transport.moc"
+
+void TestLinkTransport::eachReadTurnTakesAtMostOneChunk_data() {
+    QTest::addColumn<bool>("serialLine");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("serial") << true;
+}
+
+// A flood is taken from the transport one bounded chunk per turn, on every
+// connection (the serial port is set up afresh by each Init), and nothing of
+// it is lost.
+void TestLinkTransport::eachReadTurnTakesAtMostOneChunk() {
+    QFETCH(bool, serialLine);
+    TcpRig rig;
+    QVERIFY(rig.listen());
+    testsupport::PtyPair pty;
+    QVERIFY(pty.open());
+    QVERIFY(::fcntl(pty.masterFd, F_SETFL, ::fcntl(pty.masterFd, F_GETFL) | O_NONBLOCK) == 0);
+    QSerialPort serial;
+    QList<qint64> chunks;
+    connect(&rig.spool, &CSpooling::chunkRead, this, [&](qint64 size) { chunks << size; });
+
+    for (int connection = 1; connection <= 2; ++connection) {
+        const QByteArray flood = readChunkFlood(connection);
+        const int lineCount = int(flood.count('\r'));
+        rig.lines.clear();
+        chunks.clear();
+        if (serialLine) {
+            rig.spool.InitCOM(serial, QStringLiteral("115200,n,8,1"), pty.slavePath, 10240, 5120);
+            QCOMPARE(serial.readBufferSize(), CSpooling::kReadChunk);
+            rig.spool.FillBuffer();
+            QVERIFY(rig.spool.isConnected());
+            // The pseudo-terminal takes what fits; the rest follows as the link reads.
+            qsizetype written = 0;
+            QVERIFY(waitUntil(
+                [&] {
+                    if (written < flood.size()) {
+                        const ssize_t n = ::write(pty.masterFd, flood.constData() + written,
+                                                  size_t(flood.size() - written));
+                        if (n > 0)
+                            written += n;
+                    }
+                    return rig.lines.size() == lineCount;
+                },
+                20000));
+        } else {
+            QVERIFY(rig.connectLink());
+            rig.peer->write(flood);
+            rig.peer->flush();
+            QVERIFY(waitUntil([&] { return rig.lines.size() == lineCount; }, 20000));
+        }
+        QCOMPARE(rig.lines.first(), QStringLiteral("A_C%1L0").arg(connection));
+        QCOMPARE(rig.lines.last(), QStringLiteral("A_C%1L%2").arg(connection).arg(lineCount - 1));
+        qint64 total = 0;
+        for (qint64 size : chunks) {
+            QVERIFY2(size <= CSpooling::kReadChunk, qPrintable(QString::number(size)));
+            total += size;
+        }
+        QCOMPARE(total, qint64(flood.size()));
+        rig.spool.Disconnect();
+    }
+}

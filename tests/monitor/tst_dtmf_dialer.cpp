@@ -162,6 +162,48 @@ private slots:
         QCOMPARE(dialer.log(), QString());
     }
 
+    // The answer is only noted when it arrives; the dialer's own 160 ms tick
+    // finds it and then finishes the bar, so the segment (and what follows it)
+    // ends after that tick, never at the answer itself.
+    void anAnswerEndsTheSegmentAtTheDialersNextTick_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("END#") << "END#"
+                              << "4" << 0;
+        QTest::newRow("ERROR#") << "ERROR#"
+                                << "" << 1;
+    }
+    void anAnswerEndsTheSegmentAtTheDialersNextTick() {
+        QFETCH(QString, answer);
+        QFETCH(QString, log);
+        QFETCH(int, prompts);
+        Fixture f;
+        QVERIFY(f.connected());
+        f.setFaults([](auto& faults) { faults.noAnswerTo = {"C_TGN"}; });
+        DtmfDialer& dialer = f.monitor().dialer();
+        QVERIFY(dialer.send("4P5"));
+        f.time.advance(3 * DtmfDialer::kTickMs + 20);
+        QCOMPARE(dialer.percent(), 3);
+        f.console.objSpool().AnalyzeCmd(answer, false);
+        f.time.advance(DtmfDialer::kTickMs - 30);
+        QCOMPARE(dialer.percent(), 3);
+        QCOMPARE(dialer.tickInterval(), DtmfDialer::kTickMs);
+        QVERIFY(!dialer.isPausing());
+        QVERIFY(f.prompter.prompts().empty());
+        f.time.advance(10); // the fourth tick finds the answer
+        QVERIFY(!dialer.isPausing());
+        f.time.advance(30); // and the bar finishes within a few milliseconds
+        QCOMPARE(dialer.percent(), 100);
+        QCOMPARE(dialer.log(), log);
+        QCOMPARE(int(f.prompter.prompts().size()), prompts);
+        QVERIFY(dialer.isPausing());
+        // The pause runs its full second from there.
+        f.time.advance(DtmfDialer::kPauseMs - 40);
+        QCOMPARE(f.received("C_TGN11,1,5,"), 0);
+        QVERIFY(f.until([&] { return f.received("C_TGN11,1,5,") == 1; }, 500));
+    }
+
     void exitInThePauseStopsTheRestOfTheSequence() {
         Fixture f;
         QVERIFY(f.connected());

@@ -169,10 +169,10 @@ private slots:
         }
         QCOMPARE(seen,
                  (QStringList{".", "..", "...", "....", ".....", "......", ".......", "........", "", "."}));
-        // Registered: the dots stop and the operator code shows.
+        // Registered: the dots stop and the operator code shows (none yet).
         animation.follow(false, QString());
         time.advance(1000);
-        QCOMPARE(animation.text(), QStringLiteral("."));
+        QCOMPARE(animation.text(), QString());
         animation.follow(false, QStringLiteral("42501"));
         QCOMPARE(animation.text(), QStringLiteral("42501"));
         QVERIFY(!animation.isRunning());

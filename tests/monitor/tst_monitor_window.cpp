@@ -160,6 +160,43 @@ private slots:
         QCOMPARE(w.text("lblMsg_2"), QStringLiteral("REGISTERED"));
     }
 
+    // Whatever ends the registration, the dots go: the cell shows the operator
+    // code the port has (or nothing), even when that code did not change.
+    void registrationEndLeavesNoDots_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("registered, code known before")
+            << QStringList{"I_ALR111,21,42501", "I_ALR111,22"} << QStringList{"I_ALR111,23"} << "42501";
+        QTest::newRow("registered, the same code again")
+            << QStringList{"I_ALR111,21,42501", "I_ALR111,22"}
+            << QStringList{"I_ALR111,21,42501", "I_ALR111,23"} << "42501";
+        QTest::newRow("roaming, no code ever")
+            << QStringList{"I_ALR111,22"} << QStringList{"I_ALR111,50"} << "";
+        QTest::newRow("cell reset by a SIM 0 record")
+            << QStringList{"I_ALR111,22"} << QStringList{"I_ALR110,24"} << "";
+        QTest::newRow("cell reset after a code")
+            << QStringList{"I_ALR111,21,42501", "I_ALR111,22"} << QStringList{"I_ALR110,24"} << "";
+    }
+    void registrationEndLeavesNoDots() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, shown);
+        Fixture f(false);
+        Window w(f);
+        for (const QString& line : before)
+            w.feed(line);
+        f.settle(2 * 200 + 40);
+        QCOMPARE(w.text("lblNetworkID_1"), QStringLiteral(".."));
+        for (const QString& line : after)
+            w.feed(line);
+        w.draw();
+        QCOMPARE(w.text("lblNetworkID_1"), shown);
+        QVERIFY(!f.monitor().animation(1).isRunning());
+        f.settle(1000);
+        QCOMPARE(w.text("lblNetworkID_1"), shown);
+    }
+
     void boxesSendOnlyOnTheOperatorsClickAndGoBackWhenNothingWasSent() {
         Fixture f;
         QVERIFY(f.connected());

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/write_queue.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class CSpooling;
+class GatewayModel;
+class GroupsTables;
+class GroupsTree;
+class Prompter;
+class RequestQueue;
+
+// What the port and SIM editors share: the parts they act on, reading the
+// selected node again, and the frame of a write (the checks before it, the
+// validation message, and queueing the lines or telling that there are none).
+class SettingsEditor : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        CSpooling& spool;
+        GatewayModel& model;
+        GroupsTables& tables;
+        GroupsTree& tree;
+        RequestQueue& requests;
+        WriteQueue& writes;
+        Prompter& prompter;
+    };
+
+protected:
+    explicit SettingsEditor(Parts parts, QObject* parent = nullptr);
+
+    // The node "Refresh" reads, or empty when nothing may be read now.
+    QString keyToRefresh() const;
+    // Starts the read of one node.
+    void read(const QString& key);
+    // The selected node a write is for: empty when the link is down (the
+    // operator is told), nothing is selected or a write already runs.
+    QString keyToWrite() const;
+    // Shows a validation message; always false, the write does not start.
+    bool refuse(const QString& error) const;
+    // Queues the lines; with none the operator is told the group has no ports.
+    bool startWrites(std::vector<WriteQueue::Entry> entries);
+
+    Parts m_parts;
+};
