@@ -17,6 +17,9 @@ class Writer {
 public:
     explicit Writer(QIODevice& out) : m_out(out), m_buffer(kFlushBytes, Qt::Uninitialized) {}
     void add(const char* data, qsizetype n) {
+        // An empty value may come without any storage (a null pointer), which memcpy must never see.
+        if (n <= 0)
+            return;
         if (m_used + n > m_buffer.size() && !flush())
             return;
         if (n > m_buffer.size()) {
