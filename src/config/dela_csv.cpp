@@ -1,6 +1,7 @@
 #include "dela_csv.h"
 
 #include "config_lines.h"
+#include "link/text_lines.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,26 +13,6 @@ namespace {
 
 bool cellOk(const QString& text) {
     return text.size() <= DelaTable::kMaxCellText && configlines::isFieldSafe(text);
-}
-
-// The lines of a file's bytes without their ends: CR, LF and CR LF each end a
-// line, as editors on every system write them; a last line needs no end.
-std::vector<QByteArrayView> splitLines(QByteArrayView bytes) {
-    std::vector<QByteArrayView> lines;
-    qsizetype begin = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.push_back(bytes.sliced(begin, i - begin));
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < n)
-        lines.push_back(bytes.sliced(begin));
-    return lines;
 }
 
 } // namespace
@@ -51,7 +32,7 @@ ImportResult importFile(const QString& path) {
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     std::vector<DelaTable::Entry> entries;
     int dropped = 0;
-    for (const QByteArrayView raw : splitLines(bytes)) {
+    for (const QByteArrayView raw : textlines::split(bytes)) {
         if (raw.size() > kMaxLineChars)
             return result;
         const QString line = decode(raw);

@@ -1,5 +1,7 @@
 #include "command_file_builder.h"
 
+#include "link/text_lines.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -103,19 +105,8 @@ std::optional<QStringList> CommandFileBuilder::readLines(const QString& path) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringList lines;
-    qsizetype begin = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(QString::fromLatin1(bytes.sliced(begin, i - begin)));
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < n)
-        lines.append(QString::fromLatin1(bytes.sliced(begin)));
+    for (QByteArrayView line : textlines::split(bytes))
+        lines.append(QString::fromLatin1(line));
     return lines;
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <vector>
+
+namespace textlines {
+
+// The lines of a file's bytes without their ends: CR, LF and CR LF each end a line, as editors on every
+// system write them; a last line needs no end. The views point into bytes.
+inline std::vector<QByteArrayView> split(QByteArrayView bytes) {
+    std::vector<QByteArrayView> lines;
+    qsizetype begin = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(bytes.sliced(begin, i - begin));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < n)
+        lines.push_back(bytes.sliced(begin));
+    return lines;
+}
+
+} // namespace textlines
