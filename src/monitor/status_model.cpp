@@ -3,90 +3,11 @@
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
 #include "model/node_keys.h"
-#include "monitor/status_tables.h"
+#include "monitor/port_status_rules.h"
+#include "monitor/status_fields.h"
+#include "monitor/system_status_rules.h"
 
-#include <algorithm>
-#include <initializer_list>
-#include <limits>
-
-namespace {
-
-// Numbers from the wire fit an int for every use here; anything larger is out
-// of range anyway.
-int numberOf(QStringView text) {
-    const long long value = leadingNumber(text);
-    return int(
-        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// The text of a status code exactly as received. A code without a text ends
-// the record that needed it.
-QString textOf(QStringView code) {
-    if (code == u"20")
-        return StatusModel::kNoNetworkText.toString();
-    if (auto text = statustables::statusText(code))
-        return *std::move(text);
-    throw LineAnalysisError("status code without a text");
-}
-
-// Port number of an address's slave and module digits; throws outside the gateway.
-int portOfAddress(int slave, int module) {
-    if (!GatewayModel::isPortAddress(slave, module))
-        throw LineAnalysisError("port address outside the gateway");
-    return portIndex(slave, module);
-}
-
-// The SIM and network lamps of a port record, with their tool tips.
-void setLamps(PortStatus& s, long long v, const QString& code) {
-    const QString simStatus = QStringLiteral("sim status:");
-    const QString networkStatus = QStringLiteral("Network status:");
-    if (v >= 26 && v <= 39) {
-        s.simLed = LedState::Red;
-        s.simTip = simStatus + textOf(code);
-    } else if (v == 40) {
-        s.simLed = LedState::Green;
-        s.simTip = simStatus + textOf(code);
-    } else if (v == 20 || v == 24) {
-        s.netLed = LedState::Red;
-        s.netTip = networkStatus + textOf(code);
-    } else if (v == 22) {
-        s.netLed = LedState::Yellow;
-        s.message = QStringLiteral("REGISTRATION");
-        s.netTip = networkStatus + textOf(code);
-    } else if (v == 21 || v == 23 || v == 50) {
-        s.netLed = LedState::Green;
-        s.netTip = QStringLiteral("Network status: REGISTERED");
-    }
-}
-
-void setLamp(LedState& led, QStringView field) {
-    switch (leadingNumber(field)) {
-    case 0:
-        led = LedState::Red;
-        break;
-    case 1:
-        led = LedState::Yellow;
-        break;
-    case 2:
-        led = LedState::Green;
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace
-
-QString antennaImageKey(Antenna antenna) {
-    switch (antenna) {
-    case Antenna::None:
-        return {};
-    case Antenna::Unregistered:
-        return QStringLiteral("IMG24");
-    default:
-        return QStringLiteral("IMG25") + QString::number(int(antenna) - int(Antenna::Level0));
-    }
-}
+using statusfields::numberOf;
 
 StatusModel::StatusModel(GatewayModel& gateway, QObject* parent) : QObject(parent), m_gateway(gateway) {
     connect(&m_gateway, &GatewayModel::modelReset, this, &StatusModel::reset);
@@ -117,8 +38,9 @@ void StatusModel::registerCodes(ReplyDispatcher& dispatcher,
         dispatcher.addRealTimeListener(sKey,
                                        [this, sKey](const Fields& fields) { UpdateSimStatus(sKey, fields); });
     }
-    dispatcher.addRealTimeListener(
-        QStringLiteral("SEL"), [this](const Fields& fields) { changing([&] { applyAllocation(fields); }); });
+    dispatcher.addRealTimeListener(QStringLiteral("SEL"), [this](const Fields& fields) {
+        changing([&] { systemstatus::applyAllocation(m_state.system, fields); });
+    });
 }
 
 template <class Change> void StatusModel::changing(Change&& change) {
@@ -149,11 +71,11 @@ void StatusModel::UpdateSimStatus(const QString& sKey, const Fields& arrData) {
     if (sKey == u"ALR")
         changing([&] { applyAlarm(arrData); });
     else if (sKey == u"SYS")
-        changing([&] { applySystem(arrData); });
+        changing([&] { systemstatus::applySystemRecord(m_state.system, arrData); });
     else if (sKey == u"PRT")
-        changing([&] { applyPort(arrData); });
+        changing([&] { portstatus::applyPortRecord(m_state, arrData); });
     else if (sKey == u"BCH")
-        changing([&] { applyBChannel(arrData); });
+        changing([&] { systemstatus::applyBChannelRecord(m_state, arrData); });
 }
 
 void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher) {
@@ -226,310 +148,19 @@ void StatusModel::applyAlarm(const Fields& rec) {
     const int module = numberOf(rec[1]);
     const int sim = numberOf(rec[2]);
     if (slave == 0 && module == 0 && sim == 0) {
-        applySystemAlarm(rec);
+        systemstatus::applyAlarm(m_state, rec);
         return;
     }
     if (sim < 0 || sim > kSimsPerPort)
         throw LineAnalysisError("alarm address outside the gateway");
-    applyPortAlarm(portOfAddress(slave, module), sim, rec);
-}
-
-void StatusModel::applySystemAlarm(const Fields& rec) {
-    const QString& code = rec[3];
-    const QString& p1 = rec[4];
-    const QString& p2 = rec[5];
-    const QString& p3 = rec[6];
-    SystemStatus& sys = m_state.system;
-    auto isOneOf = [&](std::initializer_list<QStringView> codes) {
-        return std::find(codes.begin(), codes.end(), QStringView(code)) != codes.end();
-    };
-
-    if (code == u"010") {
-        sys.isdnLed = LedState::Green;
-    } else if (code == u"011") {
-        sys.isdnLed = LedState::Red;
-    } else if (isOneOf({u"020", u"023"})) {
-        sys.comLed = LedState::Yellow;
-    } else if (code == u"021") {
-        sys.comLed = LedState::Green;
-    } else if (isOneOf({u"022", u"024"})) {
-        sys.comLed = LedState::Red;
-    } else if (isOneOf({u"030", u"033"})) {
-        sys.lanLed = LedState::Yellow;
-    } else if (code == u"031") {
-        sys.lanLed = LedState::Green;
-    } else if (isOneOf({u"032", u"034"})) {
-        sys.lanLed = LedState::Red;
-    } else if (isOneOf({u"101", u"102", u"110", u"111", u"112", u"113", u"114", u"115"})) {
-        BChannelStatus& channel = bChannelAt(numberOf(p1));
-        channel.cause = p2;
-        channel.shade = BChannelStatus::kShadeEnabled;
-    } else if (code == u"140") {
-        BChannelStatus& channel = bChannelAt(numberOf(p1));
-        channel.cause.clear();
-        channel.shade = BChannelStatus::kShadeIdle;
-    } else if (code == u"100") {
-        // Port p2 linked to B-channel p1.
-        PortStatus& s = portAt(numberOf(p2));
-        s.bchText = QStringLiteral("Port #") + p2 + QStringLiteral(",  B-Ch #") + p1;
-        s.bchNumber = numberOf(p1);
-    } else if (code == u"120") {
-        // Port p1 linked to B-channel p2.
-        PortStatus& s = portAt(numberOf(p1));
-        s.bchText = QStringLiteral("Port #") + p1 + QStringLiteral(",  B-Ch #") + p2;
-        s.bchNumber = numberOf(p2);
-    } else if (code == u"116") {
-        // Confirms a B-channel enable change; the enable flag itself stays.
-        if (p3 == u"OK")
-            bChannelAt(numberOf(p1)).shade =
-                numberOf(p2) == 1 ? BChannelStatus::kShadeEnabled : BChannelStatus::kShadeDisabled;
-    } else if (code == u"136") {
-        // Confirms a port enable change for the port whose key is p1.
-        if (p3 == u"OK") {
-            for (int port = 1; port <= kPorts; ++port) {
-                if (nodekeys::portKey(port) == p1)
-                    portAt(port).bchRed = numberOf(p2) != 1;
-            }
-        }
-    }
-}
-
-void StatusModel::clearCell(PortStatus& s) {
-    s.netLed = LedState::NoInfo;
-    s.netTip = QStringLiteral("Network status: no info");
-    s.simLed = LedState::NoInfo;
-    s.simTip = QStringLiteral("Sim status: no info");
-    s.registering = false;
-    s.shade = PortShade::NotActive;
-    s.connectedIcon = false;
-    s.networkIdBold = false;
-    s.networkId.clear();
-    s.message.clear();
-    s.number.clear();
-    s.countText = QStringLiteral("Count:");
-    s.simLabel.clear();
-}
-
-void StatusModel::applyPortAlarm(int port, int sim, const Fields& rec) {
-    PortStatus& s = portAt(port);
-    const QString& code = rec[3];
-
-    // SIM absence: the first report clears the cell, repeats only relight the lamp.
-    if (code == u"26") {
-        if (!s.absenceLatch) {
-            clearCell(s);
-            s.message = textOf(code);
-            s.absenceLatch = true;
-        }
-        s.simLed = LedState::Red;
-        s.simTip = QStringLiteral("sim status:") + textOf(code);
-        return;
-    }
-    s.absenceLatch = false;
-
-    // Steps below run in order; a text lookup that fails ends the record there.
-    const long long v = leadingNumber(code);
-    if ((v == 26 || sim == 0) && code != u"25")
-        clearCell(s);
-    setLamps(s, v, code);
-    if (v == 12 || v == 23 || v == 40 || (v >= 1 && v <= 9)) {
-        s.shade = PortShade::Active;
-        s.simLabel = QStringLiteral("SIM #") + QString::number(sim);
-    }
-    applyCodeEffect(s, v, code, rec);
-}
-
-void StatusModel::applyCodeEffect(PortStatus& s, long long v, const QString& code, const Fields& rec) {
-    const QString& p1 = rec[4];
-    const QString& p2 = rec[5];
-    switch (v) {
-    case 18:
-    case 104:
-        s.countText = QStringLiteral("Count:") + p1;
-        break;
-    case 0:
-        break;
-    case 1:
-    case 2:
-    case 9:
-        s.message = textOf(code);
-        s.number = p1;
-        break;
-    case 16:
-        s.message = textOf(code);
-        s.shade = PortShade::Alerting;
-        break;
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 27:
-    case 28:
-    case 40:
-        s.message = textOf(code);
-        s.connectedIcon = false;
-        break;
-    case 6:
-        s.message = textOf(code) + QStringLiteral(" (") + p1 + QLatin1Char(')');
-        s.connectedIcon = false;
-        break;
-    case 4:
-        s.countText = QStringLiteral("Count:") + p1;
-        s.message = textOf(code);
-        s.connectedIcon = true;
-        s.shade = PortShade::Connected;
-        break;
-    case 12:
-        s.message = textOf(code);
-        s.connectedIcon = true;
-        s.shade = PortShade::Connected;
-        break;
-    case 15:
-        // A CDMA port keeps its "CDMA" caption.
-        if (s.bcchText != u"CDMA")
-            s.bcchText = p2.trimmed() == u"0" ? QStringLiteral("BCCH: ") + p1 : QStringLiteral("BCCH: AUTO");
-        break;
-    case 20:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.message = textOf(code);
-        break;
-    case 21:
-        s.networkId = p1;
-        break;
-    case 22:
-        // The monitor's animation writes the dots while registering.
-        s.registering = true;
-        s.networkIdBold = true;
-        break;
-    case 23:
-    case 50:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.message = textOf(u"23");
-        s.roaming = v == 23 ? QStringLiteral("Hm") : QStringLiteral("Rm");
-        break;
-    case 24:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.antenna = Antenna::Unregistered;
-        s.signalText.clear();
-        s.message = textOf(u"24");
-        break;
-    case 25:
-        applySignal(s, p1);
-        break;
-    case 13:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-        s.shade = PortShade::Problem;
-        s.message = textOf(code);
-        break;
-    case 100:
-        m_state.system.slaveVersion = p1;
-        break;
-    default:
-        break;
-    }
-}
-
-void StatusModel::applySignal(PortStatus& s, const QString& p1) {
-    // The gateway reports the signal as dB + 111; 0 and 99 mean unknown.
-    const long long value = leadingNumber(p1);
-    s.signalText = QString::number(value - 111) + QStringLiteral("db");
-    if (value == 0 || value == 99) {
-        s.signalText.clear();
-        s.antenna = Antenna::Level0;
-    } else if (value >= 1 && value <= 16) {
-        s.antenna = Antenna::Level1;
-    } else if (value >= 17 && value <= 33) {
-        s.antenna = Antenna::Level2;
-    } else if (value >= 34 && value <= 49) {
-        s.antenna = Antenna::Level3;
-    } else if (value >= 50 && value <= 70) {
-        s.antenna = Antenna::Level4;
-    }
-}
-
-void StatusModel::applySystem(const Fields& arrData) {
-    // Fields 1, 2, 3: COM link, LAN link, ISDN line; 0 red, 1 yellow, 2 green.
-    SystemStatus& sys = m_state.system;
-    setLamp(sys.comLed, arrData[1]);
-    setLamp(sys.lanLed, arrData[2]);
-    setLamp(sys.isdnLed, arrData[3]);
-    // Show the row of the link in use; the LAN row wins when both are up.
-    if (leadingNumber(arrData[1]) == 2) {
-        sys.comRowShown = true;
-        sys.lanRowShown = false;
-    }
-    if (leadingNumber(arrData[2]) == 2) {
-        sys.comRowShown = false;
-        sys.lanRowShown = true;
-    }
-}
-
-void StatusModel::applyPort(const Fields& arrData) {
-    const Indexes address = getIndexs(arrData[0]);
-    const int port = portOfAddress(address[0], address[1]);
-    PortStatus& s = portAt(port);
-    const QString& channel = arrData[2];
-    s.enabled = (leadingNumber(arrData[1]) & 1) != 0;
-    s.bchNumber = numberOf(channel);
-    const QString caption = QStringLiteral("Port #") + QString::number(port);
-    if (channel == u"31")
-        s.bchText = caption + QStringLiteral(" (RESERVED1)");
-    else if (channel == u"32")
-        s.bchText = caption + QStringLiteral(" (RESERVED2)");
-    else
-        s.bchText = caption + QStringLiteral(",  B-Ch #") + channel;
-    s.bchRed = !s.enabled;
-}
-
-void StatusModel::applyBChannel(const Fields& arrData) {
-    BChannelStatus& channel = bChannelAt(numberOf(arrData[0]));
-    channel.enabled = (leadingNumber(arrData[1]) & 1) != 0;
-    channel.shade = channel.enabled ? BChannelStatus::kShadeEnabled : BChannelStatus::kShadeDisabled;
-}
-
-void StatusModel::applyAllocation(const Fields& arrData) {
-    QString text;
-    switch (leadingNumber(arrData[0])) {
-    case 0:
-        text = QStringLiteral("Static allocation of B-channels and Ports");
-        break;
-    case 1:
-        text = QStringLiteral("Cyclic allocation of B-channels and Ports");
-        break;
-    case 2:
-        text = QStringLiteral("Random allocation of B-channels and Ports");
-        break;
-    case 5:
-        text = QStringLiteral("By Prefixes Cyclic allocation of B-channels and Ports");
-        break;
-    case 6:
-        text = QStringLiteral("By Prefixes Random allocation of B-channels and Ports");
-        break;
-    default:
-        return;
-    }
-    m_state.system.allocationText = text;
+    portstatus::applyAlarm(m_state, statusfields::portOfAddress(slave, module), sim, rec);
 }
 
 void StatusModel::updateSTS(const Fields& arrData) {
     const Indexes address = getIndexs(arrData[0]);
     const int slave = address[0];
     const int module = address[1];
-    portOfAddress(slave, module);
+    statusfields::portOfAddress(slave, module);
 
     // The SIM in use is the first whose status is "40"; fields 2k and 2k+1 of SIM k.
     int sim = 0;
@@ -585,7 +216,7 @@ void StatusModel::UpdateCDMA() {
     changing([&] {
         for (int port = 1; port <= kPorts; ++port) {
             if (m_gateway.moduleType(nodekeys::slaveOfPort(port), nodekeys::moduleOfPort(port)) == u"CDM") {
-                PortStatus& s = portAt(port);
+                PortStatus& s = m_state.portAt(port);
                 s.isCdma = true;
                 s.bcchText = QStringLiteral("CDMA");
             }
@@ -596,7 +227,7 @@ void StatusModel::UpdateCDMA() {
 void StatusModel::ResetPortStatus(int port) {
     if (port < 1 || port > kPorts)
         return;
-    changing([&] { clearCell(portAt(port)); });
+    changing([&] { portstatus::clearCell(m_state.portAt(port)); });
 }
 
 int StatusModel::getDynamicBCH(int Index) const {
@@ -621,16 +252,4 @@ const BChannelStatus& StatusModel::bChannel(int n) const {
 
 void StatusModel::reset() {
     changing([&] { m_state = State{}; });
-}
-
-PortStatus& StatusModel::portAt(int port) {
-    if (port < 1 || port > kPorts)
-        throw LineAnalysisError("no such port");
-    return m_state.ports[std::size_t(port - 1)];
-}
-
-BChannelStatus& StatusModel::bChannelAt(int n) {
-    if (n < 1 || n > kBChannels)
-        throw LineAnalysisError("no such B-channel");
-    return m_state.bChannels[std::size_t(n - 1)];
 }
