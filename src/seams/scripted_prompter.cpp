@@ -74,3 +74,9 @@ void ScriptedPrompter::answerTicket(Ticket ticket, Prompt::Button button) {
     if (open.callback)
         open.callback(button);
 }
+
+const Prompt& ScriptedPrompter::last() const {
+    if (m_prompts.empty())
+        qFatal("ScriptedPrompter::last(): no prompt was asked");
+    return m_prompts.back();
+}

@@ -23,7 +23,8 @@ public:
     void answer(Prompt::Button answer);
 
     const std::vector<Prompt>& prompts() const { return m_prompts; }
-    const Prompt& last() const { return m_prompts.back(); }
+    // The newest prompt; asking for it before any prompt ends the program (qFatal).
+    const Prompt& last() const;
     int openCount() const { return int(m_open.size()); }
     void clear() { m_prompts.clear(); }
     // Prompts closed by their operation without an answer, in order.

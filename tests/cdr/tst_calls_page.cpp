@@ -108,7 +108,9 @@ private slots:
 
         f.window->resize(1100, 760);
         settle();
-        f.window->grab().save("/tmp/issue9_calls_page.png");
+        // A picture of the filled page for a look by eye, when asked for.
+        if (const QString shots = qEnvironmentVariable("HALYARD_TEST_SHOTS"); !shots.isEmpty())
+            f.window->grab().save(shots + QStringLiteral("/calls_page.png"));
 
         // Disconnect, reconnect: the page loads the database again.
         f.console.connection().ConnectToggle("disconnect", false);
