@@ -95,6 +95,12 @@ bool WriteQueue::sendCurrent() {
 }
 
 void WriteQueue::settle(WriteJournal::Outcome outcome) {
+    // A batch ended from outside between the gateway's confirmation and the step that takes it in:
+    // the gateway took the line all the same.
+    const bool endedFromOutside =
+        outcome == WriteJournal::Outcome::Disconnected || outcome == WriteJournal::Outcome::Replaced;
+    if (endedFromOutside && m_writeOk && !m_questionOpen)
+        outcome = WriteJournal::Outcome::Confirmed;
     const WriteJournal::EntryId entry = std::exchange(m_openEntry, 0);
     if (m_journal && entry != 0)
         m_journal->lineSettled(entry, outcome);

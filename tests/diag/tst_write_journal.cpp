@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("link lost while the operator is asked")
             << "refuse, drop when asked" << QStringList{"C_MOD11,1", "C_MOD12,1"} << QList<int>{}
             << QStringList{"C_MOD11,1|abandoned by a disconnect|refused"};
+        QTest::newRow("disconnected after the confirmation came, before its step")
+            << "disconnect after OK" << QStringList{"C_MOD11,1", "C_MOD12,1"} << QList<int>{}
+            << QStringList{"C_MOD11,1|confirmed|"};
         QTest::newRow("a new write replaces the running one")
             << "replace" << QStringList{"C_MOD11,1", "C_MOD12,1"} << QList<int>{}
             << QStringList{"C_MOD11,1|abandoned by a new write|", "C_STP11,1|confirmed|"};
@@ -241,8 +244,13 @@ private slots:
                 f.time, [&] { return f.writtenLines().size() == 1; }, 1000));
             f.console.writes().start({{"C_STP11,1", "Port 1"}});
         }
+        if (fault == "disconnect after OK") {
+            // Real time only: the write clock's 10 ms step after the confirmation never comes.
+            QVERIFY(waitUntil([&] { return f.console.writes().writeOk(); }));
+            f.console.connection().ConnectToggle("disconnect", false);
+        }
         QVERIFY(f.writeDone());
-        if (fault.contains("drop"))
+        if (fault.contains("drop") || fault.contains("disconnect"))
             QVERIFY(advanceUntil(
                 f.time, [&] { return !f.console.connection().g_Connected; }, 5000));
         advance(f.time, 500);
