@@ -22,8 +22,9 @@ class WriteQueue;
 
 // The diagnostics of the console, composed: the debug log and its page's
 // actions, net forwarding, the command file loader, and session recording
-// and replay, all wired to the link; the write journal, which notes every
-// line the write queue sends (data/WriteJournal.db), and its table.
+// and replay, all wired to the link; the write journal (data/WriteJournal.db),
+// which notes every command line written to a gateway, by the write queue or
+// outside it, and its table.
 class Diagnostics : public QObject {
     Q_OBJECT
 public:
