@@ -69,6 +69,8 @@ JournalWindow::JournalWindow(JournalTableModel& model, QWidget* parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     QHeaderView* header = m_table->horizontalHeader();
+    // Columns fit the newest rows; a long journal is not measured whole at every new line.
+    header->setResizeContentsPrecision(200);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(JournalTableModel::LineColumn, QHeaderView::Stretch);
     layout->addWidget(m_table, 1);
