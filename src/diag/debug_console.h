@@ -32,6 +32,8 @@ public:
     // character is not sent (it would be two commands); anything else goes
     // to the gateway as the console's own line.
     void send(const QString& text);
+    // True while "SEND" hands its line to the link.
+    bool isSending() const { return m_sending; }
     // "Analyze": the text goes through the dispatcher as if received.
     void analyze(const QString& text);
     // "Binary": true when bytes were written.
@@ -61,4 +63,5 @@ private:
     ByteSink m_bytes;
     FilterMemory m_remember;
     LogSearch m_search;
+    bool m_sending = false;
 };

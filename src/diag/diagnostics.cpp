@@ -1,6 +1,7 @@
 #include "diagnostics.h"
 
 #include "link/c_spooling.h"
+#include "model/write_queue.h"
 #include "seams/prompter.h"
 #include "settings/history_list.h"
 #include "settings/session_settings.h"
@@ -12,11 +13,14 @@
 
 Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     : QObject(parent), m_paths(parts.paths), m_prompter(parts.prompter), m_spool(parts.spool),
-      m_log(parts.timers), m_console(parts.spool, m_log, parts.prompter),
+      m_writes(parts.writes), m_log(parts.timers), m_console(parts.spool, m_log, parts.prompter),
       m_forwarder(parts.timers, parts.prompter),
       m_loader(parts.spool, parts.writes, parts.progress, parts.prompter),
-      m_replayer(parts.spool, parts.timers) {
+      m_replayer(parts.spool, parts.timers),
+      m_journal(parts.paths.inDataDir(QLatin1String(WriteJournalStore::kFileName))),
+      m_journalTable(m_journal), m_directWrites(m_journal, parts.timers) {
     CSpooling& spool = parts.spool;
+    connectJournal(parts.esn);
     spool.setDebugTap(&m_log);
     spool.dispatcher().setForwardingPeer(&m_forwarder);
     m_loader.registerWith(spool.dispatcher());
@@ -56,7 +60,45 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     connect(&m_replayer, &SessionReplayer::finished, this, &Diagnostics::replayFinished);
 }
 
+void Diagnostics::connectJournal(const std::function<QString()>& esn) {
+    m_journal.setGatewaySource([this, esn] {
+        WriteJournalStore::Gateway gateway;
+        gateway.esn = esn ? esn() : QString();
+        if (m_spool.ConnectMode() == QLatin1String("NET"))
+            gateway.address = m_spool.hostAddress() + QLatin1Char(':') + QString::number(m_spool.hostPort());
+        else if (m_spool.ConnectMode() == QLatin1String("COM"))
+            gateway.address = m_spool.serialDevice();
+        return gateway;
+    });
+    m_writes.setJournal(&m_journal);
+    // Lines sent outside the write queue (monitor, SEND, a forwarding peer) are noted on their way out.
+    m_spool.setSendGuard([this](const QString& line, bool fRemote) {
+        if (m_writes.isSendingOwnLine() || !DirectWriteJournal::isNoted(line))
+            return true;
+        const QString caption = fRemote                 ? QStringLiteral("Net forwarding")
+                                : m_console.isSending() ? QStringLiteral("Debug SEND")
+                                                        : DirectWriteJournal::captionFor(line);
+        return m_directWrites.lineSending(line, caption);
+    });
+    connect(&m_writes, &WriteQueue::unclaimedAcknowledgement, &m_directWrites,
+            &DirectWriteJournal::acknowledged);
+    connect(
+        &m_directWrites, &DirectWriteJournal::lineRefused, this,
+        [this](const QString& text) { m_prompter.ask(Prompt::error(QStringLiteral("Error"), text)); },
+        Qt::QueuedConnection);
+    // A line the journal cannot note is not sent (the write queue says so); an outcome it cannot
+    // write is told here, once, after the step that found it.
+    connect(
+        &m_journal, &WriteJournalStore::problem, this,
+        [this](const QString& text) {
+            m_prompter.ask({QStringLiteral("Warning"), text, Prompt::Icon::Warning});
+        },
+        Qt::QueuedConnection);
+}
+
 Diagnostics::~Diagnostics() {
+    m_writes.setJournal(nullptr);
+    m_spool.setSendGuard({});
     m_spool.setLineRecorder(nullptr);
     m_spool.setDebugTap(nullptr);
     m_spool.dispatcher().setForwardingPeer(nullptr);

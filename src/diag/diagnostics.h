@@ -3,12 +3,16 @@
 #include "command_file_loader.h"
 #include "debug_console.h"
 #include "debug_log.h"
+#include "direct_write_journal.h"
+#include "journal_table_model.h"
 #include "link/c_spooling.h"
 #include "net_forwarder.h"
 #include "seams/app_paths.h"
 #include "session_recording.h"
+#include "write_journal_store.h"
 
 #include <QObject>
+#include <functional>
 
 class Prompter;
 class QSerialPort;
@@ -18,7 +22,9 @@ class WriteQueue;
 
 // The diagnostics of the console, composed: the debug log and its page's
 // actions, net forwarding, the command file loader, and session recording
-// and replay, all wired to the link.
+// and replay, all wired to the link; the write journal (data/WriteJournal.db),
+// which notes every command line written to a gateway, by the write queue or
+// outside it, and its table.
 class Diagnostics : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +36,8 @@ public:
         QSerialPort& serial;
         StatusProgress& progress;
         WriteQueue& writes;
+        // The connected gateway's ESN, for the write journal (empty until told).
+        std::function<QString()> esn = {};
     };
     // The settings (Setting.xml) section and key of the relay's listen
     // address; empty or missing means the loopback interface.
@@ -49,6 +57,9 @@ public:
     CommandFileLoader& loader() { return m_loader; }
     SessionRecorder& recorder() { return m_recorder; }
     SessionReplayer& replayer() { return m_replayer; }
+    WriteJournalStore& journal() { return m_journal; }
+    JournalTableModel& journalTable() { return m_journalTable; }
+    DirectWriteJournal& directWrites() { return m_directWrites; }
 
     // "Record" / stop recording. False when the session file cannot be
     // created or completed: the operator is told which file and why, and
@@ -63,19 +74,25 @@ public:
     // told when the replay ends.
     bool startReplay(const QString& path, bool recordedPace);
     // The replay stands in for the gateway: it ends when the real link opens or closes.
-    void linkChanged() { m_replayer.stop(); }
+    // Lines sent outside the write queue and still waiting for an answer get none any more.
+    void linkChanged() {
+        m_replayer.stop();
+        m_directWrites.linkClosed();
+    }
 
 signals:
     // A recording has ended, whatever ended it.
     void recordingStopped();
 
 private:
+    void connectJournal(const std::function<QString()>& esn);
     void recordingFull();
     void replayFinished(bool completed);
 
     AppPaths m_paths;
     Prompter& m_prompter;
     CSpooling& m_spool;
+    WriteQueue& m_writes;
     DebugLog m_log;
     DebugConsole m_console;
     NetForwarder m_forwarder;
@@ -83,4 +100,7 @@ private:
     SessionRecorder m_recorder;
     SessionReplayer m_replayer;
     QString m_replayPath;
+    WriteJournalStore m_journal;
+    JournalTableModel m_journalTable;
+    DirectWriteJournal m_directWrites;
 };

@@ -273,6 +273,8 @@ qint64 CSpooling::pendingSendBytes() const {
 
 void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
     if (!strCmd.isEmpty() && !m_sendingSuppressed) {
+        if (m_sendGuard && isConnected() && !m_sendGuard(strCmd, fRemote))
+            return;
         if (m_recorder)
             m_recorder->lineSent(strCmd, fRemote);
         const QByteArray bytes = strCmd.toLatin1() + '\r';

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -71,6 +72,10 @@ public:
     ReplyDispatcher& dispatcher() { return m_dispatcher; }
     void setDebugTap(DebugTap* tap);
     void setLineRecorder(LineRecorder* recorder) { m_recorder = recorder; }
+    // Asked about every line just before it is written to the gateway; a false answer keeps the line
+    // from going out (the write journal could not note it). Lines the link drops are not asked about.
+    using SendGuard = std::function<bool(const QString& line, bool fRemote)>;
+    void setSendGuard(SendGuard guard) { m_sendGuard = std::move(guard); }
     // While suppressed, SendCommand writes nothing to the gateway (a replay
     // runs); the debug echo goes on.
     void setSendingSuppressed(bool suppressed) { m_sendingSuppressed = suppressed; }
@@ -123,6 +128,7 @@ private:
     ReplyDispatcher m_dispatcher;
     DebugTap* m_debug = nullptr;
     LineRecorder* m_recorder = nullptr;
+    SendGuard m_sendGuard;
     bool m_sendingSuppressed = false;
     LineFramer m_framer;
     QString m_connectMode;

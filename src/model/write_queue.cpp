@@ -4,6 +4,8 @@
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
 
+#include <utility>
+
 namespace {
 constexpr int kWriteMode = 3;
 const QString kCrLf = QStringLiteral("\r\n");
@@ -13,11 +15,20 @@ WriteQueue::WriteQueue(CSpooling& spool, StatusProgress& progress, Prompter& pro
     : QObject(parent), m_spool(spool), m_progress(progress), m_prompter(prompter) {
     connect(&m_progress, &StatusProgress::progressTime, this, [this](int tCode, int) { onStep(tCode); });
     connect(&m_progress, &StatusProgress::writeFailuresCleared, this, [this] { m_failures.clear(); });
-    // The write clock may also end the batch itself, when its ticks reach the count.
-    connect(&m_progress, &StatusProgress::writeEnded, this, [this] { m_running = false; });
+    // The write clock may also end the batch itself, when its ticks reach the count, or another
+    // progress (a disconnect, a new connection) may take it over: the line in flight never gets an answer.
+    connect(&m_progress, &StatusProgress::writeEnded, this, [this] {
+        if (m_starting)
+            return;
+        if (m_running)
+            settle(WriteJournal::Outcome::Disconnected);
+        m_running = false;
+    });
 }
 
 void WriteQueue::acknowledge(bool isOK) {
+    if (!m_running)
+        emit unclaimedAcknowledgement(isOK);
     m_writeOk = isOK;
     m_writeError = !isOK;
     // The next step follows at once instead of after the write tick.
@@ -37,19 +48,29 @@ void WriteQueue::begin(std::vector<Entry> entries, int budgetMs, const QString& 
     if (entries.empty())
         return;
     // A question still open from the batch this one replaces no longer counts.
-    cancel();
+    cancelWith(WriteJournal::Outcome::Replaced);
     ++m_batch;
     m_entries = std::move(entries);
     m_running = true;
     m_writeOk = false;
     m_index = 0;
     m_failures.clear();
-    sendCurrent();
+    if (!sendCurrent()) {
+        stopForJournal(false);
+        return;
+    }
+    m_starting = true;
     m_progress.StartProgress(key, int(m_entries.size()), kWriteMode, budgetMs);
+    m_starting = false;
     m_progress.setPanelText(panelPrefix + current().caption);
 }
 
 void WriteQueue::cancel() {
+    cancelWith(WriteJournal::Outcome::Disconnected);
+}
+
+void WriteQueue::cancelWith(WriteJournal::Outcome outcome) {
+    settle(outcome);
     if (m_questionOpen) {
         m_prompter.dismiss(m_question);
         m_questionOpen = false;
@@ -61,8 +82,42 @@ void WriteQueue::cancel() {
     m_progress.EndProgress(kWriteMode);
 }
 
-void WriteQueue::sendCurrent() {
+bool WriteQueue::sendCurrent() {
+    if (m_journal) {
+        m_openEntry = m_journal->lineSending(current().command, current().caption);
+        if (m_openEntry == 0)
+            return false;
+    }
+    m_sendingOwn = true;
     m_spool.SendCommand(current().command);
+    m_sendingOwn = false;
+    return true;
+}
+
+void WriteQueue::settle(WriteJournal::Outcome outcome) {
+    // A batch ended from outside between the gateway's confirmation and the step that takes it in:
+    // the gateway took the line all the same.
+    const bool endedFromOutside =
+        outcome == WriteJournal::Outcome::Disconnected || outcome == WriteJournal::Outcome::Replaced;
+    if (endedFromOutside && m_writeOk && !m_questionOpen)
+        outcome = WriteJournal::Outcome::Confirmed;
+    const WriteJournal::EntryId entry = std::exchange(m_openEntry, 0);
+    if (m_journal && entry != 0)
+        m_journal->lineSettled(entry, outcome);
+}
+
+void WriteQueue::stopForJournal(bool started) {
+    m_failures += current().caption;
+    m_running = false;
+    if (started)
+        m_progress.EndProgress(kWriteMode);
+    m_progress.setPanelText(QStringLiteral("failed write to gateway"));
+    const QString what = started ? QStringLiteral("so nothing more was sent to the gateway.")
+                                 : QStringLiteral("so nothing was sent to the gateway.");
+    m_prompter.ask(
+        Prompt::error(QStringLiteral("Error"), QStringLiteral("The write journal cannot be written, ") +
+                                                   what + kCrLf + m_journal->unavailableText() + kCrLf +
+                                                   QStringLiteral("Not written: ") + m_failures));
 }
 
 void WriteQueue::onStep(int tCode) {
@@ -79,6 +134,7 @@ void WriteQueue::WriteStep() {
         askAboutFailure();
         return;
     }
+    settle(WriteJournal::Outcome::Confirmed);
     m_replaying = true;
     m_spool.AnalyzeCmd(current().command, false);
     m_replaying = false;
@@ -90,7 +146,8 @@ void WriteQueue::WriteStep() {
     m_writeOk = false;
     m_writeError = false;
     m_progress.setPanelText(QStringLiteral("send data : ") + current().caption);
-    sendCurrent();
+    if (!sendCurrent())
+        stopForJournal(true);
 }
 
 void WriteQueue::finishBatch() {
@@ -116,6 +173,9 @@ void WriteQueue::askAboutFailure() {
     prompt.buttons = last ? QList{Prompt::Button::Retry, Prompt::Button::Cancel}
                           : QList{Prompt::Button::Abort, Prompt::Button::Retry, Prompt::Button::Ignore};
     prompt.defaultButton = prompt.buttons.at(1);
+    m_openFailure = m_writeError ? WriteJournal::Failure::Refused : WriteJournal::Failure::NoAnswer;
+    if (m_journal && m_openEntry != 0)
+        m_journal->lineFailed(m_openEntry, m_openFailure);
     // The write clock stands still while the question is open.
     m_questionOpen = true;
     m_progress.holdTimer(kWriteMode);
@@ -129,14 +189,19 @@ void WriteQueue::askAboutFailure() {
             m_progress.setWritePosition(-1);
             m_writeOk = false;
             m_writeError = false;
-            sendCurrent();
+            settle(m_openFailure == WriteJournal::Failure::Refused ? WriteJournal::Outcome::Refused
+                                                                   : WriteJournal::Outcome::NoAnswer);
+            if (!sendCurrent())
+                stopForJournal(true);
             break;
         case Prompt::Button::Ignore:
             m_progress.releaseTimer(kWriteMode);
+            settle(WriteJournal::Outcome::Ignored);
             m_failures += current().caption + kCrLf;
             moveToNext();
             break;
         default:
+            settle(WriteJournal::Outcome::Aborted);
             abandon();
             break;
         }
@@ -153,7 +218,8 @@ void WriteQueue::moveToNext() {
     m_writeOk = false;
     m_writeError = false;
     m_progress.setPanelText(QStringLiteral("send data : ") + current().caption);
-    sendCurrent();
+    if (!sendCurrent())
+        stopForJournal(true);
 }
 
 void WriteQueue::abandon() {

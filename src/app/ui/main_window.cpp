@@ -13,6 +13,7 @@
 #include "config/ui/isdn_page.h"
 #include "config/ui/main_page_editors.h"
 #include "diag/ui/debug_page.h"
+#include "diag/ui/journal_window.h"
 #include "monitor/ui/sim_status_window.h"
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
@@ -53,6 +55,7 @@ void MainWindow::buildWindow() {
     m_toolBar = new ToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     connect(m_toolBar, &ToolBar::BtnClick, this, &MainWindow::onToolbarClick);
+    addJournalButton();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -95,6 +98,27 @@ void MainWindow::buildWindow() {
     m_colorChooser = std::make_unique<ColorDialogChooser>(this);
     m_simStatus =
         new SimStatusWindow(m_console.monitor(), m_console.timers(), *m_colorChooser, m_prompter, this);
+}
+
+void MainWindow::addJournalButton() {
+    // The write journal opens in a window of its own, made when first asked for; its button stands before
+    // Exit.
+    auto* button = new QToolButton(m_toolBar);
+    button->setObjectName(QStringLiteral("ucToolBar_journal"));
+    button->setText(QStringLiteral("Journal"));
+    button->setToolTip(QStringLiteral("Every line written to a gateway, and its outcome (Ctrl+J)"));
+    button->setMinimumWidth(84);
+    button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    QAction* before = nullptr;
+    for (QAction* action : m_toolBar->actions())
+        if (m_toolBar->widgetForAction(action) == m_toolBar->button(QStringLiteral("exit")))
+            before = action;
+    m_toolBar->insertWidget(before, button);
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (!m_journalWindow)
+            m_journalWindow = new JournalWindow(m_console.diagnostics().journalTable(), this);
+        m_journalWindow->open();
+    });
 }
 
 void MainWindow::initialise() {

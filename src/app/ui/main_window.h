@@ -6,6 +6,7 @@ class CallsPageView;
 class Console;
 class DebugPage;
 class HeaderStrip;
+class JournalWindow;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -42,6 +43,8 @@ public:
     ProgressBarView* loadingBar() const { return m_prgLoading; }
     SimStatusWindow* monitorWindow() const { return m_simStatus; }
     DebugPage* debugPage() const { return m_debugPage; }
+    // The write journal's window, once opened.
+    JournalWindow* journalWindow() const { return m_journalWindow; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -56,6 +59,7 @@ protected:
 private:
     void buildWindow();
     void installConfigPages();
+    void addJournalButton();
     void initialise();
     void connectConsole();
     void showCdrSettings();
@@ -75,6 +79,7 @@ private:
     StatusBarView* m_statusBar = nullptr;
     std::unique_ptr<ColorDialogChooser> m_colorChooser;
     SimStatusWindow* m_simStatus = nullptr;
+    JournalWindow* m_journalWindow = nullptr;
     bool m_exitAsked = false;
     bool m_exitConfirmed = false;
 };
