@@ -70,6 +70,12 @@ public:
     void Stop();
     void Finish();
     void ArmCountdown();
+    // The link closed under a running download: it ends at once (the countdown
+    // stops, as Finish stops it) and the bar keeps one line saying how many records
+    // were stored and that none was lost, until the next start or countdown; the
+    // link's troubles are not reported, the line says all. cause: "the lost
+    // connection", "the disconnect". Returns that line; empty when no download ran.
+    QString interrupt(const QString& cause);
 
     bool isActive() const { return m_active; }
     int downloaded() const { return m_downloaded; }
@@ -145,4 +151,6 @@ private:
     int m_storedThisBatch = 0;
     int m_idleBatches = 0;
     Troubles m_troubles;
+    // The bar shows an interrupted download's outcome: Finish leaves it standing.
+    bool m_outcomeShown = false;
 };

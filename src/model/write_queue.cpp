@@ -4,6 +4,8 @@
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kWriteMode = 3;
 const QString kCrLf = QStringLiteral("\r\n");
@@ -59,6 +61,29 @@ void WriteQueue::cancel() {
         return;
     m_running = false;
     m_progress.EndProgress(kWriteMode);
+}
+
+QString WriteQueue::interrupt(const QString& cause) {
+    if (!m_running || m_entries.empty()) {
+        cancel();
+        return {};
+    }
+    const int count = int(m_entries.size());
+    const int at = std::min(m_index, count - 1);
+    // Lines before the current one were confirmed, or skipped by Ignore (each listed in the failures).
+    const int skipped = int(m_failures.count(kCrLf));
+    const int confirmed = at - skipped + (m_writeOk ? 1 : 0);
+    QString line = QStringLiteral("Writing stopped by ") + cause + QStringLiteral(": ") +
+                   QString::number(confirmed) + QStringLiteral(" of ") + QString::number(count) +
+                   QStringLiteral(" lines confirmed");
+    if (skipped > 0)
+        line += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" skipped");
+    if (!m_writeOk)
+        line += QStringLiteral(", ") + m_entries[std::size_t(at)].caption +
+                QStringLiteral(" sent without confirmation");
+    line += QStringLiteral(", ") + QString::number(count - at - 1) + QStringLiteral(" not sent.");
+    cancel();
+    return line;
 }
 
 void WriteQueue::sendCurrent() {
