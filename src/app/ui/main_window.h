@@ -6,6 +6,8 @@ class CallsPageView;
 class Console;
 class DebugPage;
 class HeaderStrip;
+class OfflineBanner;
+class OfflineGate;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -14,6 +16,7 @@ class ColorDialogChooser;
 class SimStatusWindow;
 class QStackedWidget;
 class StatusBarView;
+class Timer;
 class ToolBar;
 
 // The console's main window: toolbar, header strip, six pages in one stack,
@@ -22,6 +25,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kPageCount = 6;
+    static constexpr int kStatusTextMs = 60000;
 
     // The window shows console, which must outlive it.
     explicit MainWindow(Console& console, QWidget* parent = nullptr);
@@ -42,6 +46,10 @@ public:
     ProgressBarView* loadingBar() const { return m_prgLoading; }
     SimStatusWindow* monitorWindow() const { return m_simStatus; }
     DebugPage* debugPage() const { return m_debugPage; }
+    // The strip above the pages while no session is up, and the gate of the
+    // buttons that talk to the gateway.
+    OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+    OfflineGate* offlineGate() const { return m_offlineGate; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -52,6 +60,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
@@ -62,6 +71,14 @@ private:
     void showClock();
     void loadDebugFilterHistory();
     void askExit();
+    void buildOfflineState();
+    // The window never grows past the screen's free area (a page's contents scroll instead).
+    void keepOnScreen();
+    // An operation's closing words in the connection panel ("Write data complete
+    // successful..") stand until another page is shown or kStatusTextMs pass; then
+    // the panel shows the link's state again.
+    void watchStatusText();
+    void expireStatusText();
 
     Console& m_console;
     Prompter& m_prompter;
@@ -70,9 +87,13 @@ private:
     HeaderStrip* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_noPage = nullptr;
+    QFrame* m_frames[kPageCount] = {};
     DebugPage* m_debugPage = nullptr;
     ProgressBarView* m_prgLoading = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    OfflineBanner* m_offlineBanner = nullptr;
+    OfflineGate* m_offlineGate = nullptr;
+    std::unique_ptr<Timer> m_statusExpiry;
     std::unique_ptr<ColorDialogChooser> m_colorChooser;
     SimStatusWindow* m_simStatus = nullptr;
     bool m_exitAsked = false;
