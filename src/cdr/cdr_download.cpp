@@ -149,13 +149,19 @@ QString CdrDownload::interrupt(const QString& cause) {
         held += slot.awaitedId.isEmpty() ? 0 : 1;
     m_outcomeShown = true;
     Finish();
-    QString line = QStringLiteral("CDR download stopped by ") + cause + QStringLiteral(": ") +
-                   QString::number(m_downloaded) + QStringLiteral(" records stored");
-    if (held > 0)
-        line +=
-            QStringLiteral(", ") + QString::number(held) + QStringLiteral(" more kept for the next download");
+    const QString stored = QString::number(m_downloaded);
+    const QString kept = held > 0 ? QString::number(held) : QString();
+    QString line = QStringLiteral("CDR download stopped by ") + cause + QStringLiteral(": ") + stored +
+                   QStringLiteral(" records stored");
+    // The bar is narrow: its text is the short form of the same line.
+    QString bar = QStringLiteral("Stopped: ") + stored + QStringLiteral(" stored");
+    if (held > 0) {
+        line += QStringLiteral(", ") + kept + QStringLiteral(" more kept for the next download");
+        bar += QStringLiteral(", ") + kept + QStringLiteral(" kept");
+    }
     line += QStringLiteral("; none lost.");
-    setText(line);
+    bar += QStringLiteral(", none lost");
+    setText(bar);
     return line;
 }
 

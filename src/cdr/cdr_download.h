@@ -71,10 +71,11 @@ public:
     void Finish();
     void ArmCountdown();
     // The link closed under a running download: it ends at once (the countdown
-    // stops, as Finish stops it) and the bar keeps one line saying how many records
-    // were stored and that none was lost, until the next start or countdown; the
-    // link's troubles are not reported, the line says all. cause: "the lost
-    // connection", "the disconnect". Returns that line; empty when no download ran.
+    // stops, as Finish stops it) and the bar keeps the short form of its outcome
+    // ("Stopped: 12 stored, none lost") until the next start or countdown; the
+    // link's troubles are not reported, the outcome says all. cause: "the lost
+    // connection", "the disconnect". Returns the outcome as one line ("CDR download
+    // stopped by the lost connection: 12 records stored; none lost."); empty when no download ran.
     QString interrupt(const QString& cause);
 
     bool isActive() const { return m_active; }
