@@ -158,9 +158,10 @@ QString CdrDownload::interrupt(const QString& cause) {
     if (held > 0) {
         line += QStringLiteral(", ") + kept + QStringLiteral(" more kept for the next download");
         bar += QStringLiteral(", ") + kept + QStringLiteral(" kept");
+    } else {
+        bar += QStringLiteral(", none lost");
     }
     line += QStringLiteral("; none lost.");
-    bar += QStringLiteral(", none lost");
     setText(bar);
     return line;
 }

@@ -72,8 +72,8 @@ public:
     void ArmCountdown();
     // The link closed under a running download: it ends at once (the countdown
     // stops, as Finish stops it) and the bar keeps the short form of its outcome
-    // ("Stopped: 12 stored, none lost") until the next start or countdown; the
-    // link's troubles are not reported, the outcome says all. cause: "the lost
+    // ("Stopped: 12 stored, none lost"; "..., 1 kept" while records wait for the next download) until the
+    // next start or countdown; the link's troubles are not reported, the outcome says all. cause: "the lost
     // connection", "the disconnect". Returns the outcome as one line ("CDR download
     // stopped by the lost connection: 12 records stored; none lost."); empty when no download ran.
     QString interrupt(const QString& cause);

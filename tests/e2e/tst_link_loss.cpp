@@ -198,7 +198,7 @@ private slots:
                 QString("CDR download stopped by the lost connection: %1 records stored, 1 more kept for the "
                         "next download; none lost.")
                     .arg(stored);
-            QCOMPARE(f.console.cdrBar().text(), QString("Stopped: %1 stored, 1 kept, none lost").arg(stored));
+            QCOMPARE(f.console.cdrBar().text(), QString("Stopped: %1 stored, 1 kept").arg(stored));
             if (f.sim)
                 QCOMPARE(f.sim->cdr().held() + stored + kept, 12); // the one deleted is the one kept
             QVERIFY(!f.console.cdrBar().isStarted());
