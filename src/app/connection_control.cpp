@@ -75,7 +75,16 @@ void ConnectionControl::ConnectToggle(const QString& sAction, bool fAsk) {
         connectBranch(fAsk);
 }
 
+QString ConnectionControl::linkName() const {
+    if (m_parts.spool.ConnectMode() == QLatin1String("COM"))
+        return m_parts.spool.serialDevice();
+    return m_parts.spool.hostAddress().trimmed() + QLatin1Char(':') +
+           QString::number(m_parts.spool.hostPort());
+}
+
 void ConnectionControl::disconnectBranch() {
+    m_closeReason = m_losing ? CloseReason::Lost : CloseReason::Operator;
+    emit linkClosing();
     m_parts.model.setEsn(QString());
     m_parts.progress.EndProgress(kWriteTimer);
     m_parts.progress.StartProgress(QStringLiteral("disconnect"));
@@ -88,7 +97,10 @@ void ConnectionControl::disconnectBranch() {
     m_parts.clock.clearDisplay();
     emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Connect"));
     m_parts.spool.Disconnect();
+    const bool wasUp = std::exchange(m_sessionUp, false);
     emit linkClosed();
+    if (wasUp)
+        emit sessionChanged(false);
 }
 
 void ConnectionControl::connectBranch(bool fAsk) {
@@ -163,6 +175,8 @@ void ConnectionControl::connectingStep(int percent) {
 
 void ConnectionControl::endOfConnecting() {
     if (m_parts.spool.isConnected()) {
+        m_sessionUp = true;
+        emit sessionChanged(true);
         m_clockTick->start();
         m_parts.progress.StartProgress(QStringLiteral("connected"));
         emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
@@ -235,6 +249,10 @@ void ConnectionControl::onLinkEvent(int splCode) {
         m_linkLostDuringQuestion = true;
         return;
     }
+    if (linkLost && m_sessionUp && g_Connected) {
+        loseLink(splCode);
+        return;
+    }
     switch (splCode) {
     case CSpooling::NetClosedByPeer:
         m_parts.progress.setPanelText(QStringLiteral("NET Disconnected"));
@@ -259,6 +277,21 @@ void ConnectionControl::onLinkEvent(int splCode) {
     default:
         break;
     }
+}
+
+// The link of a running session is gone: the operator is told once, without a
+// box (nothing is to be decided: Connect opens it again), and every operation on
+// it ends with its own line. An error of an open link is a loss as well: the
+// "can't connect" question is for a link that never opened.
+void ConnectionControl::loseLink(int splCode) {
+    const QString notice = QStringLiteral("Connection to ") + linkName() + QStringLiteral(" lost at ") +
+                           m_now().toString(QStringLiteral("HH:mm:ss"));
+    if (splCode == CSpooling::NetClosedByPeer)
+        m_parts.progress.setPanelText(QStringLiteral("NET Disconnected"));
+    m_losing = true;
+    ConnectToggle(QStringLiteral("disconnect"), true);
+    m_losing = false;
+    emit linkLost(notice);
 }
 
 void ConnectionControl::askRetry(const QString& text, std::function<void()> onRetry,

@@ -3,6 +3,7 @@
 #include "app/connection_choice.h"
 #include "seams/app_paths.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -49,6 +50,17 @@ public:
     ~ConnectionControl() override;
 
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    // The computer's clock, for the time a lost link is reported with.
+    void setWallClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // Why the link last closed: the operator (or a failure box's Cancel) closed it, or
+    // the link of a session that had come up was lost (peer closed, device gone, error).
+    enum class CloseReason { Operator, Lost };
+    CloseReason closeReason() const { return m_closeReason; }
+    // The link's address as the operator named it: "127.0.0.1:4001" or the serial device.
+    QString linkName() const;
+    // True from the end of connecting with the link up until the disconnect sequence.
+    bool isSessionUp() const { return m_sessionUp; }
 
     void ConnectToggle(const QString& sAction, bool fAsk);
     // Opens the link the operator named outside the dialog (the command line), exactly as if it had
@@ -89,8 +101,15 @@ signals:
     void cdrDownloadFinishRequested();
     void cdrCountdownArmRequested();
     // The link was closed (by the operator, the peer or a failure): every
-    // operation riding on it ends quietly.
+    // operation riding on it ends; closeReason() tells why.
     void linkClosed();
+    // The disconnect sequence starts: operations still running end now, each with its line.
+    void linkClosing();
+    // The session came up (the link is open and the read sequence starts) or ended.
+    void sessionChanged(bool up);
+    // The link of a session that had come up was lost: one notice for the operator,
+    // such as "Connection to 127.0.0.1:4001 lost at 19:02:11". Raised after linkClosed.
+    void linkLost(const QString& notice);
 
 private:
     void registerCodes();
@@ -110,6 +129,7 @@ private:
     void forgetGatewayFiles();
     void onPortPresence(const Message& message);
     void applyChoice(const ConnectionChoice& choice);
+    void loseLink(int splCode);
 
     Parts m_parts;
     DialogRunner m_runDialog;
@@ -120,4 +140,8 @@ private:
     std::unique_ptr<Timer> m_clockTick;
     QString m_groupsFileName;
     QString m_cdrDatabasePath;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    CloseReason m_closeReason = CloseReason::Operator;
+    bool m_sessionUp = false;
+    bool m_losing = false;
 };

@@ -62,6 +62,18 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, this, &Console::reloadGroups);
     m_groupsTree.setMainPageShown([this] { return m_navigator.getKetPressed() == QLatin1String("main"); });
     m_groupsTree.BuildGroupsTree(false);
+    // Every operation the operator started ends with one line saying what became of it.
+    connect(m_connection.get(), &ConnectionControl::linkClosing, this, [this] {
+        const QString cause = m_connection->closeReason() == ConnectionControl::CloseReason::Lost
+                                  ? QStringLiteral("the lost connection")
+                                  : QStringLiteral("the disconnect");
+        m_interrupted.clear();
+        for (const QString& line :
+             {m_requests.interrupt(cause), m_writes.interrupt(cause), m_cdrDownload.interrupt(cause)})
+            if (!line.isEmpty())
+                m_interrupted << line;
+        emit operationsInterrupted(m_interrupted);
+    });
     // Nothing rides on a closed link: reads, writes and the monitor's refresh end quietly.
     connect(m_connection.get(), &ConnectionControl::linkClosed, this, [this] {
         m_requests.cancel();

@@ -97,6 +97,14 @@ public:
     // Closes the link before the program ends.
     void release();
 
+    // The lines of the operations the last link close ended (a read, a write, a
+    // CDR download), one each, in the operator's words.
+    const QStringList& interruptedOperations() const { return m_interrupted; }
+
+signals:
+    // The link closed and ended these running operations (empty when none ran).
+    void operationsInterrupted(const QStringList& lines);
+
 private:
     void registerCodes();
     void connectProgress();
@@ -137,4 +145,5 @@ private:
     std::unique_ptr<GatewayMonitor> m_monitor;
     void connectMonitor();
     std::unique_ptr<Diagnostics> m_diagnostics;
+    QStringList m_interrupted;
 };

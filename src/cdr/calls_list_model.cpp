@@ -46,8 +46,9 @@ CallsListModel::Cells CallsListModel::cellsOf(int storageRow) const {
 }
 
 QVariant CallsListModel::data(const QModelIndex& index, int role) const {
+    // The tip holds the whole text of a cell too narrow for it.
     if (!index.isValid() || index.row() >= total() || index.column() >= CdrRecord::kColumns ||
-        role != Qt::DisplayRole)
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     return QString::fromUtf8(cellOf(storageRow(index.row()), index.column()));
 }

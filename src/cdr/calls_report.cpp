@@ -205,6 +205,12 @@ QString CallsReport::esnForNames() const {
     return fileNamePart(m_esn ? m_esn() : QString());
 }
 
+QString CallsReport::suggestedExportName(int button) const {
+    const QString filter = filterFor(button);
+    const QString extension = filter.section(QStringLiteral("*."), 1).section(u')', 0, 0);
+    return QStringLiteral("CDR_") + esnForNames() + QLatin1Char('.') + extension;
+}
+
 QString CallsReport::automaticName() const {
     std::array<QString, 7> c;
     if (m_clock)

@@ -78,6 +78,11 @@ public:
     QString exportPath() const;
     QString defaultPath() const { return m_parts.paths.dataDir(); }
 
+    // The gateway's part of export file names (its ESN, or a safe stand-in).
+    QString esnForNames() const;
+    // The name a manual export suggests: "CDR_<ESN>" with the button's extension.
+    QString suggestedExportName(int button) const;
+
 signals:
     void totalChanged(const QString& total);
     void exportPathChanged(const QString& path);
@@ -85,7 +90,6 @@ signals:
 private:
     void setTotal(const QString& total);
     void onStored(const CdrRecord& record);
-    QString esnForNames() const;
     QString automaticName() const;
     bool isStoreFile(const QString& fileName) const;
     void writeManual(int button, const QString& fileName);

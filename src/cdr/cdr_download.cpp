@@ -83,6 +83,7 @@ void CdrDownload::setSkin(int skin) {
 // --- operations ---------------------------------------------------------------
 
 void CdrDownload::Start() {
+    m_outcomeShown = false;
     m_countdown->stop();
     m_countdown->setInterval(kMinuteMs);
     m_minutes = 0;
@@ -119,7 +120,8 @@ void CdrDownload::Finish() {
     const bool wasActive = m_active;
     m_active = false;
     m_parts.bar.EndProgress(kBarMode);
-    setText(QStringLiteral("Done ..."));
+    if (!m_outcomeShown)
+        setText(QStringLiteral("Done ..."));
     m_countdown->stop();
     m_countdown->setInterval(kMinuteMs);
     m_minutes = 0;
@@ -131,10 +133,41 @@ void CdrDownload::Finish() {
     m_parts.store.checkpoint();
     setSkin(0);
     emit activeChanged(false);
-    reportTroubles();
+    if (m_outcomeShown)
+        m_troubles.clear(); // an interrupted download's line says all
+    else
+        reportTroubles();
+}
+
+QString CdrDownload::interrupt(const QString& cause) {
+    if (!m_active)
+        return {};
+    // Acknowledged records the gateway has not confirmed stay in the pending table:
+    // the next download settles them by their ID, so none is lost.
+    int held = 0;
+    for (const Slot& slot : m_slots)
+        held += slot.awaitedId.isEmpty() ? 0 : 1;
+    m_outcomeShown = true;
+    Finish();
+    const QString stored = QString::number(m_downloaded);
+    const QString kept = held > 0 ? QString::number(held) : QString();
+    QString line = QStringLiteral("CDR download stopped by ") + cause + QStringLiteral(": ") + stored +
+                   QStringLiteral(" records stored");
+    // The bar is narrow: its text is the short form of the same line.
+    QString bar = QStringLiteral("Stopped: ") + stored + QStringLiteral(" stored");
+    if (held > 0) {
+        line += QStringLiteral(", ") + kept + QStringLiteral(" more kept for the next download");
+        bar += QStringLiteral(", ") + kept + QStringLiteral(" kept");
+    } else {
+        bar += QStringLiteral(", none lost");
+    }
+    line += QStringLiteral("; none lost.");
+    setText(bar);
+    return line;
 }
 
 void CdrDownload::ArmCountdown() {
+    m_outcomeShown = false;
     m_countdown->stop();
     m_minutes = 0;
     if (m_downLimit != 0) {

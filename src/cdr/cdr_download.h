@@ -70,6 +70,13 @@ public:
     void Stop();
     void Finish();
     void ArmCountdown();
+    // The link closed under a running download: it ends at once (the countdown
+    // stops, as Finish stops it) and the bar keeps the short form of its outcome
+    // ("Stopped: 12 stored, none lost"; "..., 1 kept" while records wait for the next download) until the
+    // next start or countdown; the link's troubles are not reported, the outcome says all. cause: "the lost
+    // connection", "the disconnect". Returns the outcome as one line ("CDR download
+    // stopped by the lost connection: 12 records stored; none lost."); empty when no download ran.
+    QString interrupt(const QString& cause);
 
     bool isActive() const { return m_active; }
     int downloaded() const { return m_downloaded; }
@@ -145,4 +152,6 @@ private:
     int m_storedThisBatch = 0;
     int m_idleBatches = 0;
     Troubles m_troubles;
+    // The bar shows an interrupted download's outcome: Finish leaves it standing.
+    bool m_outcomeShown = false;
 };

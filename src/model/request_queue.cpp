@@ -83,6 +83,22 @@ void RequestQueue::cancel() {
         formEnable(true);
 }
 
+QString RequestQueue::interrupt(const QString& cause) {
+    if (!m_bar.Visible() || m_entries.empty()) {
+        cancel();
+        return {};
+    }
+    const int count = int(m_entries.size());
+    const int current = std::clamp(m_index, 0, count - 1);
+    const int answered = std::min(count, current + (m_answered ? 1 : 0));
+    const QString line = QStringLiteral("Reading ") + m_entries[std::size_t(current)].caption +
+                         QStringLiteral(" stopped by ") + cause + QStringLiteral(" after ") +
+                         QString::number(answered) + QStringLiteral(" of ") + QString::number(count) +
+                         QStringLiteral(" answers; nothing was changed on the gateway.");
+    cancel();
+    return line;
+}
+
 void RequestQueue::formEnable(bool enable) {
     m_bar.setVisible(!enable);
     emit formEnableRequested(enable);

@@ -43,6 +43,9 @@ public:
     // Ends the read quietly (the link is gone): the window is enabled again,
     // the loading bar's clock stops, no request or message follows.
     void cancel();
+    // Ends a running read as cancel() does and says, in one line, what became of
+    // it (cause: "the lost connection", "the disconnect"); empty when none ran.
+    QString interrupt(const QString& cause);
 
     void RequestStep();
     bool isRunning() const;

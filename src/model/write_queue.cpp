@@ -4,6 +4,7 @@
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -80,6 +81,29 @@ void WriteQueue::cancelWith(WriteJournal::Outcome outcome) {
         return;
     m_running = false;
     m_progress.EndProgress(kWriteMode);
+}
+
+QString WriteQueue::interrupt(const QString& cause) {
+    if (!m_running || m_entries.empty()) {
+        cancel();
+        return {};
+    }
+    const int count = int(m_entries.size());
+    const int at = std::min(m_index, count - 1);
+    // Lines before the current one were confirmed, or skipped by Ignore (each listed in the failures).
+    const int skipped = int(m_failures.count(kCrLf));
+    const int confirmed = at - skipped + (m_writeOk ? 1 : 0);
+    QString line = QStringLiteral("Writing stopped by ") + cause + QStringLiteral(": ") +
+                   QString::number(confirmed) + QStringLiteral(" of ") + QString::number(count) +
+                   QStringLiteral(" lines confirmed");
+    if (skipped > 0)
+        line += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" skipped");
+    if (!m_writeOk)
+        line += QStringLiteral(", ") + m_entries[std::size_t(at)].caption +
+                QStringLiteral(" sent without confirmation");
+    line += QStringLiteral(", ") + QString::number(count - at - 1) + QStringLiteral(" not sent.");
+    cancel();
+    return line;
 }
 
 bool WriteQueue::sendCurrent() {

@@ -43,6 +43,9 @@ public:
     // Ends the batch quietly (the link is gone): no further line, question or message.
     // The line in flight is journaled as abandoned by a disconnect.
     void cancel();
+    // Ends a running batch as cancel() does and says, in one line, how far it came
+    // (cause: "the lost connection", "the disconnect"); empty when none ran.
+    QString interrupt(const QString& cause);
     bool isRunning() const { return m_running; }
     void WriteStep();
     // The gateway's acknowledgement of the line in flight ("OK", "ERROR", or an

@@ -74,31 +74,31 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::newRow("connect") << "connect"
                                  << "Connect"
-                                 << "connect to gateway";
+                                 << "connect to gateway (Ctrl+K)";
         QTest::newRow("main") << "main"
                               << "Main"
-                              << "main Halyard setting";
+                              << "main Halyard setting (F2)";
         QTest::newRow("isdn") << "isdn"
                               << "System"
-                              << "setting ISDN";
+                              << "setting ISDN (F3)";
         QTest::newRow("call") << "call"
                               << "Call Report"
-                              << "incaming & outgoing calls report";
+                              << "incaming & outgoing calls report (F4)";
         QTest::newRow("tsl") << "tsl"
                              << "B-Ch / Port"
-                             << "change the b-channel setting";
+                             << "change the b-channel setting (F5)";
         QTest::newRow("dela") << "dela"
                               << "DELA"
-                              << "";
+                              << "DELA (F6)";
         QTest::newRow("dbg") << "dbg"
                              << "Debug"
-                             << "Debug /Log";
+                             << "Debug /Log (F7)";
         QTest::newRow("sim") << "sim"
                              << "Monitor"
-                             << "Show the gatway status";
+                             << "Show the gatway status (F8)";
         QTest::newRow("exit") << "exit"
                               << "Exit"
-                              << "Exit the program";
+                              << "Exit the program (Ctrl+Q)";
     }
     void toolbarButtonsCarryCaptionsAndTips() {
         QFETCH(QString, key);

@@ -57,12 +57,28 @@ class TestMainPageViews : public QObject {
     Q_OBJECT
 
 private slots:
-    void beforeAnyConnectionPortOneIsNotFound() {
+    // Before any gateway has told about its ports the page says so; a port the gateway
+    // reported without a module is "not found", in red.
+    void aPortNothingWasReadOfIsNotConnectedNotMissing_data() {
+        QTest::addColumn<QString>("moduleType");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("nothing read") << ""
+                                      << "Port 1: not connected" << false;
+        QTest::newRow("reported without a module") << "ERR"
+                                                   << "Port 1: Port not found" << true;
+    }
+    void aPortNothingWasReadOfIsNotConnectedNotMissing() {
+        QFETCH(QString, moduleType);
+        QFETCH(QString, caption);
+        QFETCH(bool, red);
         PageRig rig;
         rig.console.navigator().pressed("main");
+        rig.console.model().setModuleType(1, 1, moduleType);
         rig.console.groupsTree().BuildGroupsTree(false);
-        QCOMPARE(rig.find<QLabel>("lblModCaption")->text(), QStringLiteral("Port 1: Port not found"));
-        QCOMPARE(rig.find<QLabel>("lblModCaption")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(rig.find<QLabel>("lblModCaption")->text(), caption);
+        QCOMPARE(rig.find<QLabel>("lblModCaption")->palette().color(QPalette::WindowText) == QColor(Qt::red),
+                 red);
         QVERIFY(!rig.find<QPushButton>("cmdWritePort")->isEnabled());
         QCOMPARE(rig.find<QTreeView>("tvGroups_0")->model()->rowCount(), 2);
         QVERIFY(rig.sim.receivedLines().isEmpty());

@@ -4,6 +4,7 @@
 #include "app/ui/connection_dialog.h"
 #include "app/ui/header_strip.h"
 #include "app/ui/main_pages.h"
+#include "app/ui/offline_gate.h"
 #include "app/ui/status_bar_view.h"
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
@@ -19,6 +20,7 @@
 #include "seams/timer_source.h"
 #include "settings/history_list.h"
 #include "widgets/color_dialog_chooser.h"
+#include "widgets/file_dialogs.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QCheckBox>
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
@@ -63,11 +67,22 @@ void MainWindow::buildWindow() {
     m_header = new HeaderStrip(central);
     connect(m_header, &HeaderStrip::aboutRequested, this, &MainWindow::showAbout);
     layout->addWidget(m_header);
+    m_offlineBanner = new OfflineBanner(central);
+    layout->addWidget(m_offlineBanner);
     m_pages = new QStackedWidget(central);
     m_pages->setObjectName(QStringLiteral("stkPages"));
-    for (int i = 0; i < kPageCount; ++i)
-        m_pages->addWidget(mainpages::buildPage(i, m_pages));
-    new MainPageEditors(m_pages->widget(0),
+    // Each page scrolls inside its place when its contents need more room than the
+    // window has, so showing a larger panel never makes the window grow.
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* scroll = new QScrollArea(m_pages);
+        scroll->setObjectName(QStringLiteral("scrMenu_%1").arg(i));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        m_frames[i] = mainpages::buildPage(i, scroll);
+        scroll->setWidget(m_frames[i]);
+        m_pages->addWidget(scroll);
+    }
+    new MainPageEditors(page(0),
                         {m_console.model(), m_console.groupsTree(), m_console.requests(),
                          m_console.portEditor(), m_console.simEditor()},
                         this);
@@ -93,6 +108,8 @@ void MainWindow::buildWindow() {
         m_console.progress(), [console] { return console->objSpool().isConnected(); }, this);
     setStatusBar(m_statusBar);
     resize(1024, 720);
+    buildOfflineState();
+    watchStatusText();
 
     // The monitor window is loaded hidden and shown by the toolbar's monitor key.
     m_colorChooser = std::make_unique<ColorDialogChooser>(this);
@@ -121,10 +138,51 @@ void MainWindow::addJournalButton() {
     });
 }
 
+void MainWindow::watchStatusText() {
+    m_statusExpiry = m_console.timers().createTimer();
+    m_statusExpiry->setSingleShot(true);
+    m_statusExpiry->setInterval(kStatusTextMs);
+    connect(m_statusExpiry.get(), &Timer::timeout, this, &MainWindow::expireStatusText);
+    connect(&m_console.progress(), &StatusProgress::panelTextChanged, this, [this](const QString& panel) {
+        if (panel == QLatin1String("connect"))
+            m_statusExpiry->start();
+    });
+}
+
+void MainWindow::expireStatusText() {
+    m_statusExpiry->stop();
+    StatusProgress& progress = m_console.progress();
+    for (int timer = 0; timer < StatusProgress::kTimerCount; ++timer)
+        if (progress.isTimerRunning(timer) || progress.isTimerHeld(timer))
+            return; // an operation still speaks there
+    if (m_console.writes().isRunning() || m_console.loadingBar().Visible())
+        return;
+    const QString state = m_console.connection().isSessionUp() ? QStringLiteral("Connected        ")
+                                                               : QStringLiteral("Disconnected");
+    if (progress.panelText(QStringLiteral("connect")) != state)
+        progress.setPanelText(state);
+    m_statusExpiry->stop();
+}
+
+void MainWindow::buildOfflineState() {
+    m_offlineGate = new OfflineGate(this);
+    // The buttons of the pages that read from or write to the gateway. The debug
+    // page's own tools work on the log and say themselves when the link is down.
+    for (const char* name : {"cmdWritePort", "cmdWriteSIM", "cmdModRefresh", "cmdSimRefresh",
+                             "cmdIsdnRefresh", "CmdWriteISDN", "cmdSetTime", "cmdCDRDownload",
+                             "cmdTSLRefresh", "cmdTSLWrite_PRT", "cmdDELA_GetData", "cmdWriteDela"})
+        m_offlineGate->watch(findChild<QWidget*>(QLatin1String(name)));
+    const bool up = m_console.connection().isSessionUp();
+    m_offlineGate->setOnline(up);
+    m_offlineBanner->setOnline(up);
+}
+
 void MainWindow::initialise() {
     // Every step runs on its own; a failing one leaves its controls as designed.
     const std::function<void()> steps[] = {
         [this] { m_console.paths().ensureDataDir(); },
+        // File dialogs start in the data folder until the operator has used another.
+        [this] { filedialogs::setMemory(m_console.paths().settingsFile(), m_console.paths().dataDir()); },
         [this] { showCdrSettings(); },
         [this] {
             m_console.objSpool().dispatcher().setReceiving(false);
@@ -148,6 +206,12 @@ void MainWindow::connectConsole() {
     connect(&connection, &ConnectionControl::toolbarEnableChanged, m_toolBar, &ToolBar::setButtonEnable);
     connect(&connection, &ConnectionControl::openPageRequested, this, &MainWindow::onToolbarClick);
     connect(&connection, &ConnectionControl::esnChanged, m_header->lblESN, &QLabel::setText);
+    connect(&connection, &ConnectionControl::sessionChanged, this, [this](bool up) {
+        m_offlineGate->setOnline(up);
+        m_offlineBanner->setOnline(up);
+    });
+    connect(&connection, &ConnectionControl::linkLost, m_offlineBanner, &OfflineBanner::setNotice);
+    connect(&m_console, &Console::operationsInterrupted, m_offlineBanner, &OfflineBanner::setOperations);
     connect(&connection, &ConnectionControl::cdrDatabaseChanged, this,
             [this] { m_console.callsReport().databaseChanged(currentPage() == 2); });
     connect(&m_console.requests(), &RequestQueue::formEnableRequested, this, &MainWindow::FormEnableProgress);
@@ -195,6 +259,8 @@ void MainWindow::showCdrSettings() {
 }
 
 void MainWindow::showPage(int index) {
+    if (m_pages->currentIndex() != index && m_statusExpiry)
+        expireStatusText();
     m_pages->setCurrentWidget(index >= 0 && index < kPageCount ? m_pages->widget(index) : m_noPage);
 }
 
@@ -204,7 +270,24 @@ int MainWindow::currentPage() const {
 }
 
 QFrame* MainWindow::page(int index) const {
-    return index >= 0 && index < kPageCount ? static_cast<QFrame*>(m_pages->widget(index)) : nullptr;
+    return index >= 0 && index < kPageCount ? m_frames[index] : nullptr;
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        keepOnScreen();
+    return handled;
+}
+
+void MainWindow::keepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn || isMaximized() || isFullScreen())
+        return;
+    const QSize room = shownOn->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+    const QSize bounded = size().boundedTo(room);
+    if (bounded != size())
+        resize(bounded);
 }
 
 void MainWindow::FormEnableProgress(bool enable) {

@@ -7,6 +7,8 @@ class Console;
 class DebugPage;
 class HeaderStrip;
 class JournalWindow;
+class OfflineBanner;
+class OfflineGate;
 class Prompter;
 class QFrame;
 class QLabel;
@@ -15,6 +17,7 @@ class ColorDialogChooser;
 class SimStatusWindow;
 class QStackedWidget;
 class StatusBarView;
+class Timer;
 class ToolBar;
 
 // The console's main window: toolbar, header strip, six pages in one stack,
@@ -23,6 +26,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kPageCount = 6;
+    static constexpr int kStatusTextMs = 60000;
 
     // The window shows console, which must outlive it.
     explicit MainWindow(Console& console, QWidget* parent = nullptr);
@@ -45,6 +49,10 @@ public:
     DebugPage* debugPage() const { return m_debugPage; }
     // The write journal's window, once opened.
     JournalWindow* journalWindow() const { return m_journalWindow; }
+    // The strip above the pages while no session is up, and the gate of the
+    // buttons that talk to the gateway.
+    OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+    OfflineGate* offlineGate() const { return m_offlineGate; }
 
     void onToolbarClick(const QString& sKey);
     void showAbout();
@@ -55,6 +63,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
@@ -66,6 +75,14 @@ private:
     void showClock();
     void loadDebugFilterHistory();
     void askExit();
+    void buildOfflineState();
+    // The window never grows past the screen's free area (a page's contents scroll instead).
+    void keepOnScreen();
+    // An operation's closing words in the connection panel ("Write data complete
+    // successful..") stand until another page is shown or kStatusTextMs pass; then
+    // the panel shows the link's state again.
+    void watchStatusText();
+    void expireStatusText();
 
     Console& m_console;
     Prompter& m_prompter;
@@ -74,9 +91,13 @@ private:
     HeaderStrip* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_noPage = nullptr;
+    QFrame* m_frames[kPageCount] = {};
     DebugPage* m_debugPage = nullptr;
     ProgressBarView* m_prgLoading = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    OfflineBanner* m_offlineBanner = nullptr;
+    OfflineGate* m_offlineGate = nullptr;
+    std::unique_ptr<Timer> m_statusExpiry;
     std::unique_ptr<ColorDialogChooser> m_colorChooser;
     SimStatusWindow* m_simStatus = nullptr;
     JournalWindow* m_journalWindow = nullptr;

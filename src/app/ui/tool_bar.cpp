@@ -23,7 +23,7 @@ ToolBar::ToolBar(QWidget* parent) : QToolBar(parent) {
     addButton(QStringLiteral("Monitor"), QStringLiteral("sim"), QStringLiteral("Show the gatway status"),
               QKeySequence(Qt::Key_F8));
     addButton(QStringLiteral("Exit"), QStringLiteral("exit"), QStringLiteral("Exit the program"),
-              QKeySequence());
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void ToolBar::addButton(const QString& sCaption, const QString& sKey, const QString& sToolTip,
@@ -31,7 +31,12 @@ void ToolBar::addButton(const QString& sCaption, const QString& sKey, const QStr
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("ucToolBar_") + sKey);
     button->setText(sCaption);
-    button->setToolTip(sToolTip);
+    // The tip names the key that presses the button (a button without a tip of its own names itself).
+    QString tip = sToolTip;
+    if (!shortcut.isEmpty())
+        tip = (tip.isEmpty() ? sCaption : tip) + QStringLiteral(" (") +
+              shortcut.toString(QKeySequence::PortableText) + QLatin1Char(')');
+    button->setToolTip(tip);
     button->setProperty("key", sKey);
     button->setMinimumWidth(84);
     if (!shortcut.isEmpty())

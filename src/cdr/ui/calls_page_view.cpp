@@ -4,6 +4,7 @@
 #include "cdr/calls_report.h"
 #include "cdr/cdr_download.h"
 #include "settings/cdr_settings.h"
+#include "widgets/file_dialogs.h"
 #include "widgets/progress_bar_view.h"
 
 #include <QBoxLayout>
@@ -19,22 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-void openSaveDialog(QWidget* parent, const QString& filter, std::function<void(const QString&)> done) {
-    auto* dialog = new QFileDialog(parent, QString(), QString(), filter);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // The replace question is the console's own, asked after the dialog.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    const QString suffix = filter.section(QStringLiteral("*."), 1).section(u')', 0, 0);
-    dialog->setDefaultSuffix(suffix);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QStringList files = dialog->selectedFiles();
-        done(result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString());
-    });
-    dialog->open();
-}
 
 void openFolderDialog(QWidget* parent, const QString& title, std::function<void(const QString&)> done) {
     auto* dialog = new QFileDialog(parent, title);
@@ -56,8 +41,8 @@ template <typename T> T* CallsPageView::child(const QString& name) const {
 
 CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
     : QObject(parent), m_page(page), m_parts(parts) {
-    m_chooseFile = [page](const QString& filter, auto done) {
-        openSaveDialog(page, filter, std::move(done));
+    m_chooseFile = [this, page](const QString& filter, auto done) {
+        filedialogs::openSaveDialog(page, QString(), m_suggestedName, filter, std::move(done));
     };
     m_chooseFolder = [page](const QString& title, auto done) {
         openFolderDialog(page, title, std::move(done));
@@ -81,6 +66,15 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
         m_list->horizontalHeader()->resizeSection(column, std::max(110, width));
     }
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CallsPageView::onHeaderClicked);
+    // Once rows are there, each column takes the width of its widest text among the
+    // first rows (Sim ID, the times), never less than its heading; a longer text is
+    // elided and shown whole in the cell's tip.
+    m_list->setTextElideMode(Qt::ElideRight);
+    connect(&m_parts.list, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
+    connect(&m_parts.list, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_columnsFitted)
+            fitColumns();
+    });
 
     // The total and its caption are two labels.
     m_total = child<QLabel>(QStringLiteral("lblCDRTotal"));
@@ -169,7 +163,23 @@ void CallsPageView::onHeaderClicked(int column) {
     m_list->horizontalHeader()->setSortIndicator(column, order);
 }
 
+void CallsPageView::fitColumns() {
+    QHeaderView* header = m_list->horizontalHeader();
+    m_columnsFitted = m_parts.list.rowCount() > 0;
+    for (int column = 0; column < m_parts.list.columnCount(); ++column) {
+        const QString heading = m_parts.list.headerData(column, Qt::Horizontal).toString();
+        const int least = std::max(60, header->fontMetrics().horizontalAdvance(heading) + 24);
+        int content = 0;
+        for (int row = 0; row < std::min(m_parts.list.rowCount(), 200); ++row)
+            content = std::max(content, m_list->fontMetrics().horizontalAdvance(
+                                            m_parts.list.index(row, column).data().toString()) +
+                                            16);
+        header->resizeSection(column, std::min(320, std::max(least, content)));
+    }
+}
+
 void CallsPageView::exportTo(int button) {
+    m_suggestedName = m_parts.report.suggestedExportName(button);
     m_chooseFile(CallsReport::filterFor(button),
                  [this, button](const QString& fileName) { m_parts.report.ExportManual(button, fileName); });
 }

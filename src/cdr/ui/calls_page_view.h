@@ -46,6 +46,7 @@ public:
 private:
     void onHeaderClicked(int column);
     void exportTo(int button);
+    void fitColumns();
     void saveSetting();
     void showSkin(int skin);
     template <typename T> T* child(const QString& name) const;
@@ -58,4 +59,6 @@ private:
     ProgressBarView* m_bar = nullptr;
     SaveChooser m_chooseFile;
     FolderChooser m_chooseFolder;
+    QString m_suggestedName; // of the export being chosen
+    bool m_columnsFitted = false;
 };

@@ -2,6 +2,7 @@
 #include "config/ui/page_widgets.h"
 
 #include "widgets/editable_grid.h"
+#include "widgets/file_dialogs.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -28,9 +29,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 QString askFile(QWidget* parent, bool save) {
     const QString filter = QStringLiteral("Comma Separated Values file (*.csv)");
     // The page asks its own replace question, after the name is chosen.
-    return save ? QFileDialog::getSaveFileName(parent, QString(), QString(), filter, nullptr,
-                                               QFileDialog::DontConfirmOverwrite)
-                : QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    return save ? filedialogs::saveFileName(parent, QString(), QStringLiteral("dela.csv"), filter)
+                : filedialogs::openFileName(parent, QString(), filter);
 }
 
 } // namespace

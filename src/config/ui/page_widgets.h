@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -17,6 +20,23 @@ template <class W> W* named(W* widget, const QString& name) {
 
 template <class W> W* named(W* widget, const char* name) {
     return named(widget, QString::fromLatin1(name));
+}
+
+// The include boxes ("chkIncGrp...") in column 0 of a grid name the field of their
+// row in their caption and tip: the field goes into a write to a group only when ticked.
+inline void captionIncludeBoxes(QGridLayout* grid) {
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QLayoutItem* boxItem = grid->itemAtPosition(row, 0);
+        QLayoutItem* labelItem = grid->itemAtPosition(row, 1);
+        auto* box = boxItem ? qobject_cast<QCheckBox*>(boxItem->widget()) : nullptr;
+        auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+        if (!box || !label || !box->objectName().startsWith(QLatin1String("chkIncGrp")))
+            continue;
+        const QString field = label->text().trimmed();
+        box->setAccessibleName(QStringLiteral("Include ") + field);
+        box->setToolTip(QStringLiteral("Include to write group: ") + field +
+                        QStringLiteral(" is written to every port or SIM of the group only when ticked"));
+    }
 }
 
 // A text box of at most maxLength characters (0: no limit).

@@ -60,11 +60,27 @@ QFrame* volumeFrame(QWidget* parent, int index, const QString& txCaptions, const
     };
     *tx = slider(txName);
     *rx = slider(rxName);
+    // Each slider shows the level it stands at beside it.
+    const auto valueLabel = [frame](QSlider* s, const QString& captions) {
+        auto* label =
+            named(new QLabel(frame), QStringLiteral("lbl") + s->objectName() + QStringLiteral("Value"));
+        const QStringList marks = captions.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto show = [label, marks](int value) {
+            label->setText((value >= 0 && value < marks.size() ? marks[value] : QString::number(value)) +
+                           QStringLiteral(" dB"));
+        };
+        QObject::connect(s, &QSlider::valueChanged, label, show);
+        show(s->value());
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-00 dB")));
+        return label;
+    };
     grid->addWidget(new QLabel(QStringLiteral("TX vol."), frame), 0, 0);
     grid->addWidget(*tx, 0, 1);
+    grid->addWidget(valueLabel(*tx, txCaptions), 0, 2);
     grid->addWidget(tickCaptions(frame, txCaptions), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("RX vol."), frame), 2, 0);
     grid->addWidget(*rx, 2, 1);
+    grid->addWidget(valueLabel(*rx, rxCaptions), 2, 2);
     grid->addWidget(tickCaptions(frame, rxCaptions), 3, 1);
     return frame;
 }
@@ -168,6 +184,7 @@ void PortSettingsView::build() {
              m_minDigits, m_maxDigits, m_pause, m_sendComplete, m_relaxTime, m_noRegTimer, m_audio, m_comfort,
              m_txWaveCom, m_rxWaveCom, m_txSiemens, m_rxSiemens})
         m_marker->watch(control);
+    pagewidgets::captionIncludeBoxes(grid);
 }
 
 void PortSettingsView::setHeading(const QString& text, bool red) {
@@ -214,9 +231,11 @@ void PortSettingsView::ShowData(const QString& sKey, const QString& andx) {
              std::initializer_list<QWidget*>{m_volumeFrames[0], m_volumeFrames[1], m_include[5], m_include[6],
                                              m_noRegLabel, m_noRegTimer})
             part->hide();
+        // Nothing read yet (no gateway has told whether the port has a module): not a missing port.
+        const bool unread = m_model.moduleType(slave, module).isEmpty();
         setHeading(QStringLiteral("Port ") + QString::number(portIndex(slave, module)) +
-                       QStringLiteral(": Port not found"),
-                   true);
+                       (unread ? QStringLiteral(": not connected") : QStringLiteral(": Port not found")),
+                   !unread);
         setWriteAllowed(false);
     } else if (sKey == u"MOD" || sKey == u"CDM") {
         showPort(sKey, slave, module);

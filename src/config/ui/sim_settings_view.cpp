@@ -181,6 +181,7 @@ void SimSettingsView::build() {
         for (QCheckBox* day : m_days[std::size_t(r)])
             m_marker->watch(day);
     }
+    pagewidgets::captionIncludeBoxes(grid);
 }
 
 void SimSettingsView::setGrey(QWidget* control, bool grey) {

@@ -5,6 +5,7 @@
 #include "file_load_dialog.h"
 #include "seams/app_paths.h"
 #include "settings/history_list.h"
+#include "widgets/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,8 +173,10 @@ template <class T> T* DebugPage::child(const char* name) const {
 DebugPage::DebugPage(QFrame* page, Diagnostics& diagnostics, const AppPaths& paths, QObject* parent)
     : QObject(parent), m_page(page), m_diag(diagnostics), m_paths(paths) {
     m_choose = [this](const QString& caption, const QString& filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(m_page, caption, QString(), filter)
-                    : QFileDialog::getOpenFileName(m_page, caption, QString(), filter);
+        const QString suggested =
+            caption == QLatin1String("Save To File") ? QStringLiteral("debug.txt") : QString();
+        return save ? filedialogs::saveFileName(m_page, caption, suggested, filter)
+                    : filedialogs::openFileName(m_page, caption, filter);
     };
     m_view = new DebugLogView(child<QPlainTextEdit>("txtBuf"), m_diag.log(), this);
     m_fileLoad = new FileLoadDialog(m_diag.loader(), m_page->window());

@@ -1,6 +1,7 @@
 #include "file_load_dialog.h"
 
 #include "diag/command_file_loader.h"
+#include "widgets/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,7 +40,7 @@ FileLoadDialog::FileLoadDialog(CommandFileLoader& loader, QWidget* parent)
     setWindowTitle(QStringLiteral("File Load"));
     setModal(true);
     m_choose = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+        return filedialogs::openFileName(this, caption, filter);
     };
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Command Mode"), this);
