@@ -19,7 +19,9 @@ bool PortEditor::write(const PortForm& form) {
     if (key.isEmpty())
         return false;
     std::vector<WriteQueue::Entry> entries;
+    QStringList targets;
     if (key.contains(QLatin1String("MOD")) || key.contains(QLatin1String("CDM"))) {
+        targets << key;
         const CommandResult built =
             MWriteSet::buildPortCommand(m_parts.model, key, form, true, key.contains(QLatin1String("CDM")));
         if (!built.ok())
@@ -39,7 +41,9 @@ bool PortEditor::write(const PortForm& form) {
                 entries.push_back({built.line, getTextPort(member)});
         }
     }
-    return startWrites(std::move(entries));
+    // A group view shows only what the operator typed, never values read from
+    // the gateway: only a single port's view can hold values not read here.
+    return startWrites(std::move(entries), anyUnread(targets));
 }
 
 QStringList PortEditor::groupPortNumbers(const QString& groupDigits) const {

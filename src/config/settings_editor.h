@@ -41,8 +41,12 @@ protected:
     QString keyToWrite() const;
     // Shows a validation message; always false, the write does not start.
     bool refuse(const QString& error) const;
+    // True when one of these port or SIM node keys was not read on this
+    // connection (its values on the page are not the gateway's).
+    bool anyUnread(const QStringList& keys) const;
     // Queues the lines; with none the operator is told the group has no ports.
-    bool startWrites(std::vector<WriteQueue::Entry> entries);
+    // With unread true the write asks first (the pages' shared question).
+    bool startWrites(std::vector<WriteQueue::Entry> entries, bool unread = false);
 
     Parts m_parts;
 };

@@ -23,6 +23,9 @@ const QString kBcchTimer = QStringLiteral("ERROR: BCCH Timer must to be in the r
 const QString kOperatorId = QStringLiteral("ERROR: BCCH Operator ID must to be in the ranges: 0-999999 .");
 const QString kPredial = QStringLiteral("ERROR: 'Predial' may not hold a comma or a control character.");
 const QString kPin = QStringLiteral("ERROR: 'PIN Code' may not hold a comma or a control character.");
+constexpr int kMaxPredial = 32;
+const QString kPredialLength = QStringLiteral("ERROR: 'Predial' have to be at most 32 characters.");
+const QString kPinDigits = QStringLiteral("ERROR: 'PIN Code' have to be 1 to 8 digits.");
 
 bool twoDigits(QStringView text) {
     return text.size() == 2 && text[0].isDigit() && text[1].isDigit() && text[0].unicode() < 128 &&
@@ -151,6 +154,12 @@ SimCommandResult buildSingleSimCommand(const QString& key, const SimForm& form) 
         return fail(kPredial, rows);
     if (in[SimForm::Pin] && !editorfields::isFieldSafe(form.pin))
         return fail(kPin, rows);
+    // The boxes take what is typed; what their captions promise is checked here.
+    if (in[SimForm::Predial] && form.predial.size() > kMaxPredial)
+        return fail(kPredialLength, rows);
+    if (in[SimForm::Pin] && !form.pin.trimmed().isEmpty() &&
+        (form.pin.size() > 8 || !editorfields::wholeNumber(form.pin) || form.pin.trimmed() != form.pin))
+        return fail(kPinDigits, rows);
 
     const auto blankAsSpace = [](const QString& value) {
         return value.trimmed().isEmpty() ? QStringLiteral(" ") : value;

@@ -17,11 +17,13 @@ bool SimEditor::write(const SimForm& form) {
         return false;
     std::vector<WriteQueue::Entry> entries;
     if (key.contains(QLatin1String("SIM"))) {
+        const bool unread = anyUnread({key});
         const SimCommandResult built = simcommand::buildSingleSimCommand(key, form);
         emit timeRowsAdjusted(built.rows);
         if (!built.ok())
             return refuse(built.error);
         entries.push_back({built.line, getTextPort(key) + QStringLiteral(" Sim ") + key.mid(5, 1)});
+        return startWrites(std::move(entries), unread);
     } else {
         // Checked once on the form alone, then built for each member SIM.
         const SimCommandResult checked = simcommand::validateGroupSimForm(form);
@@ -48,5 +50,6 @@ bool SimEditor::write(const SimForm& form) {
             }
         }
     }
+    // A group slot's view shows only what the operator typed: nothing to ask.
     return startWrites(std::move(entries));
 }
