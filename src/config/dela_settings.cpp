@@ -328,17 +328,24 @@ QString DelaSettings::writeEffect() const {
                 return e.number.trimmed() == held.number.trimmed();
             }))
             ++kept;
-    QString effect = QStringLiteral("adds the %1 unlimited entries shown to the gateway's DELA calls "
-                                    "(an entry it holds with the same number takes the extension shown)")
-                         .arg(shown.size());
+    const auto entries = [](qsizetype n) {
+        return QString::number(n) +
+               (n == 1 ? QStringLiteral(" unlimited entry") : QStringLiteral(" unlimited entries"));
+    };
+    QString effect =
+        QStringLiteral("adds the %1 shown to the gateway's DELA calls (an entry it holds with the "
+                       "same number takes the extension shown)")
+            .arg(entries(qsizetype(shown.size())));
     if (!m_read)
         effect += QStringLiteral("; entries the gateway already holds that are not shown stay there");
     else if (kept > 0)
-        effect += QStringLiteral("; the %1 unlimited entries the gateway holds that are not shown stay there")
-                      .arg(kept);
+        effect += QStringLiteral("; the %1 the gateway holds that %2 not shown %3 there")
+                      .arg(entries(kept), kept == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                           kept == 1 ? QStringLiteral("stays") : QStringLiteral("stay"));
     else
         return effect;
-    return effect + QStringLiteral(" (\"Clear unlimited DELA\" erases them)");
+    return effect + QStringLiteral(" (\"Clear unlimited DELA\" erases %1)")
+                        .arg(kept == 1 && m_read ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 void DelaSettings::write() {

@@ -92,6 +92,17 @@ template <class W> W* field(QWidget& page, const QString& name) {
     return widget;
 }
 
+// Saves a picture of a page when HALYARD_GRAB_DIR names a folder.
+void grabPage(QWidget& page, const QString& name) {
+    const QString dir = qEnvironmentVariable("HALYARD_GRAB_DIR");
+    if (dir.isEmpty())
+        return;
+    page.resize(1000, 620);
+    page.show();
+    settle();
+    page.grab().save(dir + "/" + name + ".png");
+}
+
 const QString kUnreadLine = QStringLiteral("Not every value of this page has been read from the gateway.");
 
 } // namespace
@@ -126,6 +137,7 @@ private slots:
         QCOMPARE(field<QLineEdit>(page, "txtTSLNumber_0")->text(), QStringLiteral("200"));
         QCOMPARE(field<QLineEdit>(page, "txtTSLGPR_1")->text(), QStringLiteral("090"));
         QCOMPARE(field<QLineEdit>(page, "txtTSLGPR_2")->text(), QString());
+        grabPage(page, "allocation_after_reconnect");
 
         f.prompter.script(Prompt::Button::Yes);
         field<QPushButton>(page, "cmdTSLWrite_PRT")->click();
@@ -383,6 +395,7 @@ private slots:
         QCOMPARE(view->focusWidget(), edit);
         QVERIFY(edit->property("refused").toBool());
         QVERIFY(edit->styleSheet().contains("border"));
+        grabPage(*view, "refused_" + name);
         // The mark goes with the next edit.
         QTest::keyClick(edit, Qt::Key_Backspace);
         QVERIFY(!edit->property("refused").toBool());
@@ -438,6 +451,7 @@ private slots:
         QCOMPARE(date->date(), QDate(2026, 12, 14));
         QCOMPARE(clock->time(), QTime(10, 20));
         QCOMPARE(field<QComboBox>(page, "cmbDay")->currentText(), QStringLiteral("Monday "));
+        grabPage(page, "system_clock_following");
 
         field<QPushButton>(page, "cmdSetTime")->click();
         settle();
@@ -622,6 +636,7 @@ private slots:
         settle();
         QCOMPARE(f.console.dela().unlimited().filledCount(), 3);
         QCOMPARE(SafetyRig::commands(f.sim), QStringList());
+        grabPage(page, "dela_imported");
 
         f.prompter.clear();
         field<QPushButton>(page, "cmdWriteDela")->click();
@@ -632,8 +647,8 @@ private slots:
             f.prompter.last().text,
             QStringLiteral("Writing this page adds the 3 unlimited entries shown to the gateway's DELA calls "
                            "(an entry it holds with the same number takes the extension shown); the 1 "
-                           "unlimited entries the gateway holds that are not shown stay there (\"Clear "
-                           "unlimited DELA\" erases them).\nWrite anyway?"));
+                           "unlimited entry the gateway holds that is not shown stays there (\"Clear "
+                           "unlimited DELA\" erases it).\nWrite anyway?"));
         f.prompter.answer(Prompt::Button::Yes);
         QVERIFY(f.writeEnded());
         settle();
