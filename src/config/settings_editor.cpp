@@ -25,8 +25,10 @@ QString SettingsEditor::keyToWrite() const {
     return key;
 }
 
-bool SettingsEditor::refuse(const QString& error) const {
+bool SettingsEditor::refuse(const QString& error, const QString& field) {
     editoractions::tellInvalid(m_parts.prompter, error);
+    if (!field.isEmpty())
+        emit fieldRefused(field);
     return false;
 }
 

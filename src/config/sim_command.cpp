@@ -182,6 +182,35 @@ SimCommandResult buildSingleSimCommand(const QString& key, const SimForm& form) 
     return compose(key, fields, rows);
 }
 
+QString fieldOfError(const QString& error, const std::array<SimTimeRow, 4>& rows) {
+    if (error == kBcchLock)
+        return QStringLiteral("txtCelLock");
+    if (error == kBcchTimer)
+        return QStringLiteral("txtBcchTimer");
+    if (error == kOperatorId)
+        return QStringLiteral("txtBcchNetID");
+    if (error == kPredial || error == kPredialLength)
+        return QStringLiteral("txtPhoneNum");
+    if (error == kPin || error == kPinDigits)
+        return QStringLiteral("txtPIN");
+    const bool from =
+        error.contains(QLatin1String("limit from")) || error.contains(QLatin1String("limit From"));
+    const bool to = error.contains(QLatin1String("limit to")) || error.contains(QLatin1String("limit To"));
+    if (!from && !to)
+        return {};
+    const QString box = from ? QStringLiteral("txtTimeIntFrom_%1") : QStringLiteral("txtTimeIntTo_%1");
+    // "(Line n)" names the row; a format message is about the first row whose box is not HH:MM.
+    const qsizetype line = error.indexOf(QLatin1String("(Line "));
+    if (line >= 0)
+        return box.arg(error.mid(line + 6, 1).toInt() - 1);
+    for (int r = 0; r < kRows; ++r) {
+        const SimTimeRow& row = rows[std::size_t(r)];
+        if (!isTime(from ? row.from : row.to))
+            return box.arg(r);
+    }
+    return {};
+}
+
 SimCommandResult validateGroupSimForm(const SimForm& form) {
     std::array<SimTimeRow, 4> rows = form.rows;
     if (form.include[SimForm::TimeTable])

@@ -21,7 +21,7 @@ bool SimEditor::write(const SimForm& form) {
         const SimCommandResult built = simcommand::buildSingleSimCommand(key, form);
         emit timeRowsAdjusted(built.rows);
         if (!built.ok())
-            return refuse(built.error);
+            return refuse(built.error, simcommand::fieldOfError(built.error, built.rows));
         entries.push_back({built.line, getTextPort(key) + QStringLiteral(" Sim ") + key.mid(5, 1)});
         return startWrites(std::move(entries), unread);
     } else {
@@ -29,7 +29,7 @@ bool SimEditor::write(const SimForm& form) {
         const SimCommandResult checked = simcommand::validateGroupSimForm(form);
         emit timeRowsAdjusted(checked.rows);
         if (!checked.error.isEmpty())
-            return refuse(checked.error);
+            return refuse(checked.error, simcommand::fieldOfError(checked.error, checked.rows));
         SimForm adjusted = form;
         adjusted.rows = checked.rows;
         const QString slot = key.mid(5, 1);
@@ -44,7 +44,7 @@ bool SimEditor::write(const SimForm& form) {
                     continue;
                 const SimCommandResult built = simcommand::buildGroupSimCommand(m_parts.model, sim, adjusted);
                 if (!built.error.isEmpty())
-                    return refuse(built.error);
+                    return refuse(built.error, simcommand::fieldOfError(built.error, built.rows));
                 if (built.ok() && built.line != QLatin1String("OK"))
                     entries.push_back({built.line, getTextPort(sim)});
             }

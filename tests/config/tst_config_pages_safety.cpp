@@ -401,6 +401,70 @@ private slots:
         QVERIFY(!edit->property("refused").toBool());
     }
 
+    // The port and SIM views: a value beyond its caption is refused, its box
+    // focused and marked, never cut to the box's old length.
+    void portAndSimViewsMarkTheRefusedField_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pause 1000") << "MOD11"
+                                    << "TxtIntDigPause"
+                                    << "1000"
+                                    << "ERROR: Int Dig Pause";
+        QTest::newRow("min digits 9") << "MOD11"
+                                      << "TxtMinDigits"
+                                      << "9"
+                                      << "ERROR: Min Digit";
+        QTest::newRow("PIN of nine digits") << "SIM111"
+                                            << "txtPIN"
+                                            << "123456789"
+                                            << "ERROR: 'PIN Code' have to be 1 to 8 digits.";
+        QTest::newRow("predial of 33")
+            << "SIM111"
+            << "txtPhoneNum" << QString(33, '1') << "ERROR: 'Predial' have to be at most 32 characters.";
+    }
+    void portAndSimViewsMarkTheRefusedField() {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        SafetyRig f;
+        f.console.navigator().pressed("call");
+        QVERIFY(f.openLink());
+        f.console.model().setModuleType(1, 1, "GSM");
+        f.console.model().setModuleType(1, 2, "GSM");
+        f.console.groupsTree().BuildGroupsTree(false);
+        f.console.requests().startSingleRead(key, 1000);
+        QVERIFY(f.readDone());
+        f.console.groupsTree().select(key);
+        const bool port = key.startsWith("MOD");
+        PortSettingsView ports(f.console.model(), f.console.portEditor());
+        SimSettingsView sims(f.console.model(), f.console.simEditor(), f.console.portEditor());
+        QWidget& view = port ? static_cast<QWidget&>(ports) : static_cast<QWidget&>(sims);
+        if (port)
+            ports.ShowData("MOD", key.mid(3));
+        else
+            sims.ShowData("SIM", key.mid(3));
+        auto* edit = field<QLineEdit>(view, name);
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        f.sim.clearReceivedLines();
+        if (port)
+            QVERIFY(!f.console.portEditor().write(ports.form()));
+        else
+            QVERIFY(!f.console.simEditor().write(sims.form()));
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Palvex message"));
+        QCOMPARE(f.prompter.last().text, text);
+        QCOMPARE(view.focusWidget(), edit);
+        QVERIFY(edit->property("refused").toBool());
+        f.prompter.answer(Prompt::Button::Ok);
+        advance(f.time, 500);
+        QCOMPARE(SafetyRig::commands(f.sim), QStringList());
+    }
+
     // The allocation batch ends by rebooting the B-channels: asked before the
     // batch, naming it, even when every value was read.
     void theAllocationWriteNamesTheRebootFirst() {

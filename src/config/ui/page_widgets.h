@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -58,6 +59,12 @@ inline void markRefused(QWidget* control, int row = -1, int column = -1) {
         if (!edit->property("refusedWatched").toBool()) {
             edit->setProperty("refusedWatched", true);
             QObject::connect(edit, &QLineEdit::textEdited, edit, unmark);
+        }
+    }
+    if (auto* box = qobject_cast<QComboBox*>(control)) {
+        if (!box->property("refusedWatched").toBool()) {
+            box->setProperty("refusedWatched", true);
+            QObject::connect(box, &QComboBox::activated, box, unmark);
         }
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->model() && row >= 0) {

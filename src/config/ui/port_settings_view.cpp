@@ -77,6 +77,8 @@ PortSettingsView::PortSettingsView(GatewayModel& model, PortEditor& editor, QWid
     build();
     ShowData(QStringLiteral("ERR"), QStringLiteral("11"));
     connect(&m_model, &GatewayModel::portChanged, this, &PortSettingsView::followModel);
+    connect(&m_editor, &PortEditor::fieldRefused, this,
+            [this](const QString& name) { pagewidgets::markRefused(findChild<QWidget*>(name)); });
     // A new connection: the port shown shows nothing of the gateway before.
     connect(&m_model, &GatewayModel::modelReset, this, [this] {
         if (m_kind != u"MOD" && m_kind != u"CDM")

@@ -41,6 +41,8 @@ SimSettingsView::SimSettingsView(GatewayModel& model, SimEditor& editor, PortEdi
     setObjectName(QStringLiteral("simSettingsView"));
     build();
     connect(&m_editor, &SimEditor::timeRowsAdjusted, this, &SimSettingsView::showTimeRows);
+    connect(&m_editor, &SimEditor::fieldRefused, this,
+            [this](const QString& name) { pagewidgets::markRefused(findChild<QWidget*>(name)); });
     connect(&m_model, &GatewayModel::simChanged, this, [this](int slave, int module, int sim) {
         if (m_kind == u"SIM" && m_sim == std::array<int, 3>{slave, module, sim})
             m_marker->rebase([&] { showSim(slave, module, sim); });
