@@ -554,6 +554,7 @@ private slots:
         IsdnPage page(f.console.isdn(), f.console.clock());
         field<QPushButton>(page, "cmdSetTime")->click();
         settle();
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(
             f.prompter.last().text,
             QStringLiteral("Set the gateway's clock to Monday 14/12/2026 10:00?\nThe gateway's clock has "
@@ -591,6 +592,7 @@ private slots:
         f.sim.clearReceivedLines();
         field<QPushButton>(page, "cmdTSLWrite_PRT")->click();
         settle();
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(
             f.prompter.last().text,
             QStringLiteral("The added digits of number modification line 5 have to be at most 4 characters"));
@@ -687,6 +689,7 @@ private slots:
         page.setFileChooser([&](bool) { return file.fileName(); });
         field<QPushButton>(page, "cmdDelaImport_0")->click();
         settle();
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(f.prompter.last().title, QStringLiteral("Warning"));
         QCOMPARE(f.prompter.last().text,
                  QStringLiteral("The import replaces the 2 unlimited entries shown with the 3 entries of the "
