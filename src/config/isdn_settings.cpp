@@ -14,8 +14,8 @@
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
-
 #include "seams/timer_source.h"
+
 #include <algorithm>
 
 namespace isdn {
