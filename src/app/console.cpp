@@ -32,7 +32,7 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
       m_groupsTree(m_model, m_groupsTables, m_requests, prompter),
       m_portEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
       m_simEditor({m_spool, m_model, m_groupsTables, m_groupsTree, m_requests, m_writes, prompter}),
-      m_isdn({m_spool, m_requests, m_writes, m_progress, prompter, m_model, m_systemInfo}),
+      m_isdn({m_spool, m_requests, m_writes, m_progress, prompter, m_model, m_systemInfo, m_clock, timers}),
       m_allocation({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
       m_dela({m_spool, m_requests, m_writes, m_progress, prompter, m_model}),
       m_cdrStore(m_paths.cdrTemplate()), m_cdrDownload({m_spool, m_cdrBar, timers, prompter, m_cdrStore}),
@@ -60,6 +60,9 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
             m_status.UpdateCDMA();
     });
     connect(m_connection.get(), &ConnectionControl::portsPresenceChanged, this, &Console::reloadGroups);
+    // At the end of a connection's reads the page shown acts as when it was
+    // first shown: a configuration page reads this gateway's values again.
+    connect(m_connection.get(), &ConnectionControl::openPageRequested, this, &Console::refreshShownPage);
     m_groupsTree.setMainPageShown([this] { return m_navigator.getKetPressed() == QLatin1String("main"); });
     m_groupsTree.BuildGroupsTree(false);
     // Every operation the operator started ends with one line saying what became of it.
@@ -171,6 +174,14 @@ void Console::connectProgress() {
     };
     connect(&m_progress, &StatusProgress::otherBarsPaused, this, [pauseOthers] { pauseOthers(true); });
     connect(&m_progress, &StatusProgress::writeEnded, this, [pauseOthers] { pauseOthers(false); });
+}
+
+void Console::refreshShownPage(const QString& sKey) {
+    const QString key = sKey.toLower();
+    if (key == QLatin1String("tsl"))
+        m_allocation.pageShown();
+    else if (key == QLatin1String("dela"))
+        m_dela.pageShown();
 }
 
 void Console::reloadGroups() {

@@ -72,6 +72,9 @@ public:
     // Reads this gateway's groups file and rebuilds the groups tree from it,
     // or in the default layout when there is none.
     void reloadGroups();
+    // The configuration page of this remembered toolbar key ("tsl", "dela")
+    // acts as when shown: reads what it does not hold.
+    void refreshShownPage(const QString& sKey);
     GatewayMonitor& monitor() { return *m_monitor; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
     IsdnSettings& isdn() { return m_isdn; }

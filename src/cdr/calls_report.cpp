@@ -11,14 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
-
-bool isWholeNumber(const QString& text) {
-    bool ok = false;
-    text.toLongLong(&ok, 10);
-    return ok;
-}
 
 // Max as the program reads it at start: not a number, or 0, means 1000.
 qint64 maxRecords(const QString& text) {
@@ -163,6 +158,22 @@ void CallsReport::writeManual(int button, const QString& fileName) {
 
 CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) {
     SettingsInput shown = input;
+    // "Check every" is never quietly read as 0: a text that is not a whole
+    // number of minutes is refused, and nothing is saved.
+    const QString minutes = input.downLimit.trimmed();
+    const bool minutesOk =
+        !minutes.isEmpty() && minutes.size() <= 9 && std::all_of(minutes.begin(), minutes.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (!minutesOk) {
+        m_parts.prompter.ask(
+            Prompt::info(QStringLiteral("info"),
+                         QStringLiteral("\"Check every\" takes a whole number of minutes (0 = no "
+                                        "automatic download): \"") +
+                             input.downLimit + QStringLiteral("\" is not one. Nothing was saved.")));
+        return shown;
+    }
+    shown.downLimit = minutes;
     const QString path = input.path.trimmed();
     bool found = false;
     if (!path.isEmpty()) {
@@ -176,8 +187,6 @@ CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) 
                               QStringLiteral("Path not found ,the path will changed to default value.")});
         shown.path = defaultPath();
     }
-    if (!isWholeNumber(shown.downLimit))
-        shown.downLimit = QStringLiteral("0");
     CdrSettings& s = m_parts.settings;
     s.DownLimit = shown.downLimit;
     s.Header = shown.header ? QStringLiteral("1") : QStringLiteral("0");

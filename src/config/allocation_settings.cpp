@@ -1,6 +1,8 @@
 #include "allocation_settings.h"
 
 #include "config_lines.h"
+#include "editor_actions.h"
+#include "editor_fields.h"
 #include "link/c_spooling.h"
 #include "model/gateway_model.h"
 #include "model/gateway_prompts.h"
@@ -59,12 +61,6 @@ QString bChannelCaption(const QString& tag) {
     return QStringLiteral("B-ch #") + tag;
 }
 
-QString prefixGroupKey(const QString& typed) {
-    if (typed == u"0" || typed == u"1" || typed == u"2")
-        return typed;
-    return QStringLiteral("0");
-}
-
 bool dropBChannel(Controls& controls, Slot fromSlot, int fromRow, Slot toSlot, int toRow) {
     if (fromRow < 0 || fromRow > 1 || toRow < 0 || toRow > 1 || (fromSlot == toSlot && fromRow == toRow))
         return false;
@@ -98,48 +94,104 @@ QString duplicateText(int count) {
 
 Batch composeWrite(const Controls& c, const NumberModification& numbers) {
     Batch batch;
-    const auto add = [&batch](const QString& code, const QStringList& fields, const QString& caption,
-                              const QString& what) {
+    const auto refuse = [&batch](const QString& message, const QString& field, int row = -1,
+                                 int column = -1) {
+        if (!batch.message.isEmpty())
+            return;
+        batch.title = kPalvex;
+        batch.message = message;
+        batch.field = field;
+        batch.row = row;
+        batch.column = column;
+    };
+    const auto fits = [&refuse](const QString& text, int maxLength, const QString& what, const QString& field,
+                                int row = -1, int column = -1) {
+        if (text.size() > maxLength)
+            refuse(what + QStringLiteral(" have to be at most %1 characters").arg(maxLength), field, row,
+                   column);
+    };
+    // What every caption promises, before any line is composed.
+    if (c.mode.option < 0 || c.mode.option > 2)
+        refuse(QStringLiteral("Choose the allocation mode: Static, Cyclic or Random"),
+               QStringLiteral("optTSLMode_0"));
+    const auto waiting = editorfields::wholeNumber(c.waitingTime);
+    if (!waiting || *waiting > 250)
+        refuse(QStringLiteral("The waiting time of free port have to be a number between 0 and 250"),
+               QStringLiteral("txtWTP"));
+    for (int n = 1; n <= 2; ++n) {
+        const QString group = c.ports[std::size_t(n - 1)].group;
+        if (group != u"0" && group != u"1" && group != u"2")
+            refuse(QStringLiteral("The prefix of Port #%1 have to be 0, 1 or 2").arg(n),
+                   QStringLiteral("txtTSLPRF_%1").arg(n - 1));
+    }
+    for (int n = 1; n <= 2; ++n)
+        fits(c.bChannels[std::size_t(n - 1)].number.trimmed(), 16,
+             QStringLiteral("The local number of B-Ch #%1").arg(n),
+             QStringLiteral("txtTSLNumber_%1").arg(n - 1));
+    for (int i = 1; i <= 8; ++i)
+        fits(c.prefixes[std::size_t(i - 1)], 8,
+             QStringLiteral("Prefix %1 of line %2").arg((i - 1) % 4 + 1).arg((i - 1) / 4 + 1),
+             QStringLiteral("txtTSLGPR_%1").arg(i));
+    for (int n = 1; n <= NumberModification::kLines; ++n) {
+        fits(numbers.cell(n, NumberModification::Ignored), NumberModification::kMaxCellText,
+             QStringLiteral("The ignored digits of number modification line %1").arg(n),
+             QStringLiteral("ucTslNumModif"), n - 1, NumberModification::Ignored);
+        fits(numbers.cell(n, NumberModification::Added), NumberModification::kMaxCellText,
+             QStringLiteral("The added digits of number modification line %1").arg(n),
+             QStringLiteral("ucTslNumModif"), n - 1, NumberModification::Added);
+    }
+    const auto add = [&batch, &refuse](const QString& code, const QStringList& fields, const QString& caption,
+                                       const QString& what, const QString& field, int row = -1,
+                                       int column = -1) {
         if (!batch.message.isEmpty())
             return;
         const auto line = configlines::compose(code, fields);
         if (!line) {
-            batch.title = kPalvex;
-            batch.message = what + QStringLiteral(" may not hold a comma or a control character");
+            refuse(what + QStringLiteral(" may not hold a comma or a control character"), field, row, column);
             return;
         }
         batch.lines.emplace_back(*line, caption);
     };
     add(QStringLiteral("C_SEL"), {codeForSelectors(c.mode.option, c.mode.byPrefixes)},
-        QStringLiteral("Allocation Mode"), QStringLiteral("The allocation mode"));
+        QStringLiteral("Allocation Mode"), QStringLiteral("The allocation mode"),
+        QStringLiteral("optTSLMode_0"));
     add(QStringLiteral("C_WTP"), {c.waitingTime}, QStringLiteral("Waiting time of free port"),
-        QStringLiteral("The waiting time of free port"));
+        QStringLiteral("The waiting time of free port"), QStringLiteral("txtWTP"));
     for (int n = 1; n <= 2; ++n) {
         const Controls::Port& port = c.ports[std::size_t(n - 1)];
         const QString tag =
             port.bchTag.isEmpty() ? QStringLiteral("00") : port.bchTag.rightJustified(2, u'0');
         add(QStringLiteral("C_PRT1%1,").arg(n), {enableText(port.enabled), tag, port.group},
-            QStringLiteral("Port %1").arg(n), QStringLiteral("The prefix group of port %1").arg(n));
+            QStringLiteral("Port %1").arg(n), QStringLiteral("The prefix group of port %1").arg(n),
+            QStringLiteral("txtTSLPRF_%1").arg(n - 1));
     }
     for (int n = 1; n <= 2; ++n) {
         const Controls::BChannel& channel = c.bChannels[std::size_t(n - 1)];
         add(QStringLiteral("C_BCH%1,").arg(n, 2, 10, QLatin1Char('0')),
             {enableText(channel.enabled), channel.number.trimmed()}, QStringLiteral("B-CH %1").arg(n),
-            QStringLiteral("The local number of B-Ch #%1").arg(n));
+            QStringLiteral("The local number of B-Ch #%1").arg(n),
+            QStringLiteral("txtTSLNumber_%1").arg(n - 1));
     }
     for (int k = 1; k <= 2; ++k) {
         QStringList prefixes;
-        for (int p = 1; p <= 4; ++p)
-            prefixes << c.prefixes[std::size_t((k - 1) * 4 + p - 1)];
+        QString field;
+        for (int p = 1; p <= 4; ++p) {
+            const QString& prefix = c.prefixes[std::size_t((k - 1) * 4 + p - 1)];
+            prefixes << prefix;
+            if (field.isEmpty() && !configlines::isFieldSafe(prefix))
+                field = QStringLiteral("txtTSLGPR_%1").arg((k - 1) * 4 + p);
+        }
         add(QStringLiteral("C_PRF%1,").arg(k), prefixes, QStringLiteral("Prefixes Line: %1").arg(k),
-            QStringLiteral("The prefixes of line %1").arg(k));
+            QStringLiteral("The prefixes of line %1").arg(k), field);
     }
-    for (int n = 1; n <= NumberModification::kLines; ++n)
-        add(QStringLiteral("C_EDN%1,").arg(n),
-            {numbers.cell(n, NumberModification::Ignored), numbers.cell(n, NumberModification::Added)},
+    for (int n = 1; n <= NumberModification::kLines; ++n) {
+        const QString ignored = numbers.cell(n, NumberModification::Ignored);
+        add(QStringLiteral("C_EDN%1,").arg(n), {ignored, numbers.cell(n, NumberModification::Added)},
             QStringLiteral("Number Modification Line: %1").arg(n),
-            QStringLiteral("Number modification line %1").arg(n));
-    add(QStringLiteral("C_RBT"), {}, QStringLiteral("Reboot b-ch command"), QString());
+            QStringLiteral("Number modification line %1").arg(n), QStringLiteral("ucTslNumModif"), n - 1,
+            configlines::isFieldSafe(ignored) ? NumberModification::Added : NumberModification::Ignored);
+    }
+    add(QStringLiteral("C_RBT"), {}, QStringLiteral("Reboot b-ch command"), QString(), QString());
     if (!batch.message.isEmpty())
         batch.lines.clear();
     return batch;
@@ -152,11 +204,13 @@ AllocationSettings::AllocationSettings(Parts parts, QObject* parent) : QObject(p
 }
 
 void AllocationSettings::reset() {
-    // The prefix boxes keep their texts; the memory and the grid are emptied.
+    // Everything the page showed belonged to the gateway before: the memory,
+    // the grid and the page's boxes (the prefix boxes too) are emptied.
     m_numbers.clear();
     m_modeCode.clear();
     m_waitingTime.clear();
     m_answered.fill(false);
+    emit cleared();
 }
 
 void AllocationSettings::mark(Read read) {
@@ -305,32 +359,27 @@ void AllocationSettings::refresh() {
     m_parts.requests.start(std::move(entries), RequestQueue::kAutomaticBudgetMs);
 }
 
+QString AllocationSettings::rebootEffect() {
+    return QStringLiteral("reboots the B-channels at its end (C_RBT), which drops the calls in progress");
+}
+
 void AllocationSettings::write(const Controls& controls) {
     if (!m_parts.spool.isConnected()) {
         m_parts.prompter.ask(gatewayprompts::notConnected());
         return;
     }
+    if (m_parts.writes.isRunning())
+        return;
     const Batch batch = composeWrite(controls, m_numbers);
     if (!batch.message.isEmpty()) {
         m_parts.prompter.ask(Prompt::info(batch.title, batch.message));
+        emit fieldRefused(batch.field, batch.row, batch.column);
         return;
     }
-    if (allRead()) {
-        sendBatch(batch);
-        return;
-    }
-    // The batch ends by rebooting the B-channels: make sure the operator
-    // means to send values that never came from this gateway.
-    Prompt question = Prompt::yesNo(
-        QStringLiteral("Warning"),
-        QStringLiteral("Not every value of this page has been read from the gateway.") + QLatin1Char('\n') +
-            QStringLiteral("Writing sends the page as shown and reboots the B-channels. Write anyway?"),
-        Prompt::Icon::Warning);
-    question.defaultButton = Prompt::Button::No;
-    m_parts.prompter.ask(question, [this, batch](Prompt::Button answer) {
-        if (answer == Prompt::Button::Yes && m_parts.spool.isConnected())
-            sendBatch(batch);
-    });
+    // One question names the reboot that ends the batch, and says so when
+    // the values shown were not all read from this gateway.
+    editoractions::confirmWrite(m_parts.spool, m_parts.prompter, !allRead(), rebootEffect(),
+                                [this, batch] { sendBatch(batch); });
 }
 
 void AllocationSettings::sendBatch(const Batch& batch) {

@@ -37,9 +37,6 @@ QString codeForSelectors(int option, bool byPrefixes);
 // 31, "RESERVED2" for 32, empty for an empty tag or "00".
 QString bChannelCaption(const QString& tag);
 
-// The prefix-group field keeps "0", "1" or "2"; any other key gives "0".
-QString prefixGroupKey(const QString& typed);
-
 // The page's controls, read by the view before a write and set by the logic.
 struct Controls {
     struct Port {
@@ -75,8 +72,16 @@ struct Batch {
     std::vector<std::pair<QString, QString>> lines; // command, caption
     QString title;
     QString message; // set when a value cannot be sent
+    // The control holding that value (its object name; for a grid cell also
+    // its row and column), so the page can put the focus on it and mark it.
+    QString field;
+    int row = -1;
+    int column = -1;
 };
-// The seventeen lines of "Write Data", ending with "C_RBT".
+// The seventeen lines of "Write Data", ending with "C_RBT". Every value is
+// checked first against what its caption promises (the waiting time 0-250,
+// the prefix groups 0-2, the lengths of the local numbers, prefixes and
+// number-modification cells): one refused value and no line goes out.
 Batch composeWrite(const Controls& controls, const NumberModification& numbers);
 
 class AllocationSettings : public QObject {
@@ -110,8 +115,11 @@ public:
     // Page shown: from memory when held, otherwise a refresh when connected.
     void pageShown();
     void refresh();
-    // Writes the page; when its reads were never all answered, asks first.
+    // Writes the page after one question: the batch ends by rebooting the
+    // B-channels, and the values may not all have been read in this connection.
     void write(const Controls& controls);
+    // What the reboot at the end of the batch does, as the question says it.
+    static QString rebootEffect();
 
 signals:
     // An answer changed what the page shows.
@@ -122,6 +130,10 @@ signals:
     void prefixesChanged(int line, const QStringList& prefixes);
     // The request queue ended a read of this page: show the tables.
     void showRequested();
+    // A new connection emptied the page's memory: show it empty.
+    void cleared();
+    // A write refused the value of this control (grid cells: row and column too).
+    void fieldRefused(const QString& name, int row, int column);
 
 private:
     void sendBatch(const Batch& batch);

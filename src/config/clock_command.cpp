@@ -42,7 +42,7 @@ isdn::Composed compose(const QDate& date, const QTime& time) {
                          QLatin1Char(',') + two(date.year() % 100) + QLatin1Char(',') +
                          QString::number(weekdayPosition(date) + 1) + QLatin1Char(',') + two(time.hour()) +
                          QLatin1Char(',') + two(time.minute());
-    return {line, {}, {}};
+    return {line, {}, {}, {}};
 }
 
 std::optional<QDate> pickerDate(const QString& day, const QString& month, const QString& year) {
@@ -71,17 +71,10 @@ QDateTime gatewayTime(const std::array<QString, 7>& texts) {
     return QDateTime(*date, time, Qt::UTC);
 }
 
-QString offsetText(const QDateTime& gateway, const QDateTime& computer) {
-    if (!gateway.isValid() || !computer.isValid())
-        return {};
-    // Both are wall-clock readings: compare them as such, whatever the time zones.
-    const QDateTime a(gateway.date(), gateway.time(), Qt::UTC);
-    const QDateTime b(computer.date(), computer.time(), Qt::UTC);
-    qint64 seconds = b.secsTo(a);
-    if (seconds == 0)
-        return QStringLiteral("gateway and computer clocks agree");
-    const bool behind = seconds < 0;
-    seconds = behind ? -seconds : seconds;
+namespace {
+
+// "1 d 2 h 3 min 4 s" for a number of seconds, leaving out the zero parts.
+QString durationText(qint64 seconds) {
     QStringList parts;
     const qint64 days = seconds / 86400;
     const qint64 hours = seconds / 3600 % 24;
@@ -95,7 +88,46 @@ QString offsetText(const QDateTime& gateway, const QDateTime& computer) {
         parts << QStringLiteral("%1 min").arg(minutes);
     if (secs > 0)
         parts << QStringLiteral("%1 s").arg(secs);
-    return QStringLiteral("gateway is ") + parts.join(QLatin1Char(' ')) +
+    return parts.join(QLatin1Char(' '));
+}
+
+// Both are wall-clock readings: compare them as such, whatever the time zones.
+QDateTime wall(const QDateTime& t) {
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
+
+} // namespace
+
+QString shiftText(const QDateTime& from, const QDateTime& to) {
+    const qint64 seconds = wall(from).secsTo(wall(to));
+    if (seconds == 0)
+        return QStringLiteral("not at all");
+    return durationText(seconds < 0 ? -seconds : seconds) +
+           (seconds < 0 ? QStringLiteral(" back") : QStringLiteral(" forward"));
+}
+
+Prompt setTimeQuestion(const QDateTime& wanted, const QDateTime& gatewayNow) {
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm");
+    QString text = QStringLiteral("Set the gateway's clock to ") +
+                   weekdayTexts().value(weekdayPosition(wanted.date())) + wanted.toString(format) +
+                   QStringLiteral("?") + QLatin1Char('\n');
+    if (gatewayNow.isValid())
+        text += QStringLiteral("The gateway's clock reads about ") +
+                gatewayNow.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+                QStringLiteral(" now: this moves it ") + shiftText(gatewayNow, wanted) + QLatin1Char('.');
+    else
+        text += QStringLiteral("The gateway's clock has not been read on this connection.");
+    return Prompt::yesNo(QStringLiteral("Set System Time"), text, Prompt::Icon::Question);
+}
+
+QString offsetText(const QDateTime& gateway, const QDateTime& computer) {
+    if (!gateway.isValid() || !computer.isValid())
+        return {};
+    qint64 seconds = wall(computer).secsTo(wall(gateway));
+    if (seconds == 0)
+        return QStringLiteral("gateway and computer clocks agree");
+    const bool behind = seconds < 0;
+    return QStringLiteral("gateway is ") + durationText(behind ? -seconds : seconds) +
            (behind ? QStringLiteral(" behind") : QStringLiteral(" ahead"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "isdn_settings.h"
+#include "seams/prompter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,5 +33,14 @@ QDateTime gatewayTime(const std::array<QString, 7>& texts);
 // How far the gateway's clock is from the computer's, e.g.
 // "gateway is 3 min 12 s behind"; empty when the gateway time is unknown.
 QString offsetText(const QDateTime& gateway, const QDateTime& computer);
+
+// How far setting the clock to "to" moves it from "from", e.g. "6 min 30 s
+// forward"; "not at all" when they agree to the second.
+QString shiftText(const QDateTime& from, const QDateTime& to);
+
+// The one question of "Set System Time": the exact date and time it sets and
+// how far that is from the gateway's clock now (gatewayNow invalid: the
+// gateway's clock was not read on this connection).
+Prompt setTimeQuestion(const QDateTime& wanted, const QDateTime& gatewayNow);
 
 } // namespace clockcommand

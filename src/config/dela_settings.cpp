@@ -2,7 +2,9 @@
 
 #include "config_lines.h"
 #include "dela_csv.h"
+#include "editor_actions.h"
 #include "link/c_spooling.h"
+#include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
 #include "model/gateway_prompts.h"
 #include "model/request_queue.h"
@@ -12,24 +14,49 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 const QString kNumberEmpty = QStringLiteral("the IN/OUT number is empty.");
 const QString kExtensionEmpty = QStringLiteral("the extention number is empty.");
 const QString kUnsafe =
     QStringLiteral("the DELA number or extention may not hold a comma or a control character.");
+const QString kTooLong = QStringLiteral("the DELA number or extention have to be at most 50 characters.");
 constexpr int kUnlimitedWait = 255;
 } // namespace
 
 DelaSettings::DelaSettings(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {
     connect(&m_parts.model, &GatewayModel::modelReset, this, &DelaSettings::reset);
+    // However a write ends (done, refused and given up, abandoned, the link
+    // lost), the table shows what the gateway holds again.
+    connect(&m_parts.progress, &StatusProgress::writeEnded, this, [this] {
+        if (std::exchange(m_writing, false) || std::exchange(m_heldChanged, false))
+            showHeld();
+    });
 }
 
 void DelaSettings::reset() {
     m_limited.clear();
     m_unlimited.clear();
+    m_held.clear();
+    m_heldChanged = false;
     m_enablePosition = -1;
     m_functionNumber.clear();
+    m_read = false;
     emit functionChanged();
+}
+
+void DelaSettings::showHeld() {
+    m_heldChanged = false;
+    if (m_unlimited.entries() != m_held)
+        m_unlimited.replaceAll(m_held);
+}
+
+void DelaSettings::heldChanged() {
+    m_heldChanged = true;
+    if (!m_parts.writes.isRunning())
+        showHeld();
 }
 
 void DelaSettings::setEnablePosition(int position) {
@@ -42,6 +69,7 @@ void DelaSettings::registerCodes(ReplyDispatcher& dispatcher) {
         if (position == 0 || position == 1)
             m_enablePosition = int(position);
         m_functionNumber = QString::number(leadingNumber(configlines::field(message.fields(), 1)));
+        m_read = true;
         emit functionChanged();
     });
     dispatcher.registerCode(u"A_DAC", [this](const Message& message) {
@@ -55,12 +83,52 @@ void DelaSettings::registerCodes(ReplyDispatcher& dispatcher) {
         // An entry already in the table (the same number read again) is
         // updated in place, so a second read never doubles the rows.
         const int existing = entry.number.trimmed().isEmpty() ? -1 : table.findNumber(entry.number);
-        if (existing >= 0 && existing < table.fillRow()) {
+        if (existing >= 0 && existing < table.fillRow())
             table.setEntry(existing, entry);
-            return;
-        }
-        table.appendRead(entry);
+        else
+            table.appendRead(entry);
+        if (unlimited)
+            m_held = m_unlimited.entries();
     });
+    registerConfirmations(dispatcher);
+}
+
+void DelaSettings::registerConfirmations(ReplyDispatcher& dispatcher) {
+    // The gateway does not answer these lines; the write queue analyses each
+    // one it confirmed, and only then does the table change.
+    dispatcher.registerCode(u"C_DSC", [this](const Message& message) {
+        const Fields& f = message.fields();
+        if (leadingNumber(configlines::field(f, 0)) != kUnlimitedWait)
+            return;
+        const DelaTable::Entry entry{configlines::field(f, 1), configlines::field(f, 2), {}};
+        if (entry.number.trimmed().isEmpty())
+            return;
+        const auto same = std::find_if(m_held.begin(), m_held.end(), [&entry](const DelaTable::Entry& e) {
+            return e.number.trimmed() == entry.number.trimmed();
+        });
+        if (same != m_held.end())
+            same->extension = entry.extension;
+        else if (int(m_held.size()) < DelaTable::kRows)
+            m_held.push_back(entry);
+        heldChanged();
+    });
+    dispatcher.registerCode(u"C_DCC", [this](const Message& message) {
+        const QString number = message.fieldText().toString().trimmed();
+        std::erase_if(m_held, [&number](const DelaTable::Entry& e) { return e.number.trimmed() == number; });
+        heldChanged();
+    });
+    for (const char16_t* code : {u"C_DLC", u"C_DUC", u"C_DAC"}) {
+        const bool limited = code[3] != u'U';
+        const bool unlimited = code[3] != u'L';
+        dispatcher.registerCode(code, [this, limited, unlimited](const Message&) {
+            if (limited)
+                m_limited.clear();
+            if (unlimited) {
+                m_held.clear();
+                heldChanged();
+            }
+        });
+    }
 }
 
 bool DelaSettings::checkConnected() {
@@ -84,6 +152,7 @@ void DelaSettings::getData() {
         return;
     m_limited.clear();
     m_unlimited.clear();
+    m_held.clear();
     m_limited.beginRead();
     m_unlimited.beginRead();
     m_parts.requests.start({{QStringLiteral("R_DST"), QStringLiteral("Direct extension line")},
@@ -92,6 +161,7 @@ void DelaSettings::getData() {
 }
 
 void DelaSettings::writeOne(const QString& command, const QString& caption) {
+    m_writing = true;
     m_parts.writes.start({{command, caption}});
 }
 
@@ -100,6 +170,7 @@ void DelaSettings::writeBatch(const std::vector<std::pair<QString, QString>>& li
     std::vector<WriteQueue::Entry> entries;
     for (const auto& [command, caption] : lines)
         entries.push_back({command, caption});
+    m_writing = true;
     m_parts.writes.start(std::move(entries));
     m_parts.progress.setPanelText(panelText);
 }
@@ -116,18 +187,21 @@ void DelaSettings::add(const QString& number, const QString& extension) {
         return;
     }
     const auto line = configlines::compose(QStringLiteral("C_DSC255,"), {number, extension});
-    if (!line || number.size() > DelaTable::kMaxCellText || extension.size() > DelaTable::kMaxCellText) {
+    if (!line) {
         info(kUnsafe);
         return;
     }
+    if (number.size() > DelaTable::kMaxCellText || extension.size() > DelaTable::kMaxCellText) {
+        info(kTooLong);
+        return;
+    }
+    // The row appears (or changes) once the gateway has confirmed the line.
     const int existing = m_unlimited.findNumber(number);
     if (existing < 0) {
-        const int row = m_unlimited.firstEmptyRow();
-        if (row >= DelaTable::kRows) {
+        if (m_unlimited.firstEmptyRow() >= DelaTable::kRows) {
             info(QStringLiteral("the unlimited DELA table is full."));
             return;
         }
-        m_unlimited.setEntry(row, {number, extension, {}});
         writeOne(*line, QStringLiteral("Add unlimited DELA call"));
         return;
     }
@@ -135,15 +209,9 @@ void DelaSettings::add(const QString& number, const QString& extension) {
         Prompt::yesNo(QStringLiteral("Warning"),
                       QStringLiteral("the number existing in the table, are you want to update this number?"),
                       Prompt::Icon::Warning),
-        [this, existing, number, extension, line = *line](Prompt::Button answer) {
-            if (answer != Prompt::Button::Yes)
+        [this, line = *line](Prompt::Button answer) {
+            if (answer != Prompt::Button::Yes || !m_parts.spool.isConnected())
                 return;
-            // The table may have changed while the question was open.
-            if (m_unlimited.entry(existing).number.trimmed() != number.trimmed())
-                return;
-            DelaTable::Entry entry = m_unlimited.entry(existing);
-            entry.extension = extension;
-            m_unlimited.setEntry(existing, entry);
             writeOne(line, QStringLiteral("Update unlimited DELA call"));
         });
 }
@@ -163,7 +231,7 @@ void DelaSettings::deleteRow(int row) {
         info(kUnsafe);
         return;
     }
-    m_unlimited.removeRow(row);
+    // The row goes once the gateway has confirmed the deletion.
     writeOne(*line, QStringLiteral("Delete unlimited DELA call"));
 }
 
@@ -186,6 +254,10 @@ void DelaSettings::updateRow(int row) {
         info(kUnsafe);
         return;
     }
+    if (e.extension.size() > DelaTable::kMaxCellText) {
+        info(kTooLong);
+        return;
+    }
     writeOne(*line, QStringLiteral("Update unlimited DELA call"));
 }
 
@@ -197,12 +269,9 @@ void DelaSettings::clearTable(int which) {
                       QStringLiteral("Are you sure you want to clear the DELA table?"),
                       Prompt::Icon::Warning),
         [this, which](Prompt::Button answer) {
-            if (answer != Prompt::Button::Yes)
+            if (answer != Prompt::Button::Yes || !m_parts.spool.isConnected())
                 return;
-            if (which != 1)
-                m_limited.clear();
-            if (which != 0)
-                m_unlimited.clear();
+            // The rows go once the gateway has confirmed the erase.
             static const char* commands[] = {"C_DLC", "C_DUC", "C_DAC"};
             static const char* captions[] = {"Erase all limited calls", "Erase all unlimited calls",
                                              "Erase all DELA calls"};
@@ -213,7 +282,20 @@ void DelaSettings::clearTable(int which) {
 DelaSettings::Batch DelaSettings::composeWrite() const {
     Batch batch;
     // e: 1 for "Enable" (position 0), 0 for "Disable"; nothing chosen sends an empty field.
-    const QString enable = m_enablePosition < 0 ? QString() : QString::number(m_enablePosition ^ 1);
+    if (m_enablePosition < 0) {
+        batch.message = QStringLiteral("choose Enable or Disable for the DELA function first.");
+        batch.field = QStringLiteral("cmbDELA_enable");
+        return batch;
+    }
+    const QString& number = m_functionNumber;
+    const bool digits = std::all_of(number.begin(), number.end(),
+                                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (number.isEmpty() || number.size() > 4 || !digits) {
+        batch.message = QStringLiteral("the DELA function number have to be a number of 1 to 4 digits.");
+        batch.field = QStringLiteral("txtDELA_function");
+        return batch;
+    }
+    const QString enable = QString::number(m_enablePosition ^ 1);
     const auto state = configlines::compose(QStringLiteral("C_DST"), {enable, m_functionNumber});
     if (!state) {
         batch.message =
@@ -225,9 +307,12 @@ DelaSettings::Batch DelaSettings::composeWrite() const {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto line =
             configlines::compose(QStringLiteral("C_DSC255,"), {entries[i].number, entries[i].extension});
-        if (!line) {
+        if (!line || entries[i].number.size() > DelaTable::kMaxCellText ||
+            entries[i].extension.size() > DelaTable::kMaxCellText) {
             batch.lines.clear();
-            batch.message = kUnsafe;
+            batch.message = (line ? kTooLong : kUnsafe) + QStringLiteral(" (row %1)").arg(i + 1);
+            batch.field = QStringLiteral("ucDELA_1");
+            batch.row = int(i);
             return batch;
         }
         batch.lines.emplace_back(*line, QStringLiteral("Unimited DELA calls row ") + QString::number(i + 1));
@@ -235,15 +320,48 @@ DelaSettings::Batch DelaSettings::composeWrite() const {
     return batch;
 }
 
+QString DelaSettings::writeEffect() const {
+    const std::vector<DelaTable::Entry> shown = m_unlimited.entries();
+    int kept = 0;
+    for (const DelaTable::Entry& held : m_held)
+        if (std::none_of(shown.begin(), shown.end(), [&held](const DelaTable::Entry& e) {
+                return e.number.trimmed() == held.number.trimmed();
+            }))
+            ++kept;
+    const auto entries = [](qsizetype n) {
+        return QString::number(n) +
+               (n == 1 ? QStringLiteral(" unlimited entry") : QStringLiteral(" unlimited entries"));
+    };
+    QString effect =
+        QStringLiteral("adds the %1 shown to the gateway's DELA calls (an entry it holds with the "
+                       "same number takes the extension shown)")
+            .arg(entries(qsizetype(shown.size())));
+    if (!m_read)
+        effect += QStringLiteral("; entries the gateway already holds that are not shown stay there");
+    else if (kept > 0)
+        effect += QStringLiteral("; the %1 the gateway holds that %2 not shown %3 there")
+                      .arg(entries(kept), kept == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                           kept == 1 ? QStringLiteral("stays") : QStringLiteral("stay"));
+    else
+        return effect;
+    return effect + QStringLiteral(" (\"Clear unlimited DELA\" erases %1)")
+                        .arg(kept == 1 && m_read ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 void DelaSettings::write() {
     if (!checkConnected())
+        return;
+    if (m_parts.writes.isRunning())
         return;
     const Batch batch = composeWrite();
     if (!batch.message.isEmpty()) {
         info(batch.message);
+        emit fieldRefused(batch.field, batch.row);
         return;
     }
-    writeBatch(batch.lines, QStringLiteral("send data : DELA function"));
+    editoractions::confirmWrite(m_parts.spool, m_parts.prompter, !m_read, writeEffect(), [this, batch] {
+        writeBatch(batch.lines, QStringLiteral("send data : DELA function"));
+    });
 }
 
 void DelaSettings::exportCsv(const QString& path) {
@@ -278,10 +396,32 @@ void DelaSettings::importCsv(const QString& path) {
         m_parts.prompter.ask(Prompt::error(QStringLiteral("err"), QStringLiteral("Error Import file !")));
         return;
     }
-    m_unlimited.replaceAll(result.entries);
-    if (result.dropped > 0)
+    const int shown = m_unlimited.filledCount();
+    if (shown == 0) {
+        applyImport(result.entries, result.dropped);
+        return;
+    }
+    Prompt question = Prompt::yesNo(
+        QStringLiteral("Warning"),
+        QStringLiteral("The import replaces the %1 unlimited entries shown with the %2 entries of the file.")
+                .arg(shown)
+                .arg(result.entries.size()) +
+            QLatin1Char('\n') +
+            QStringLiteral("Nothing is sent to the gateway until \"Write \". Import anyway?"),
+        Prompt::Icon::Warning);
+    question.defaultButton = Prompt::Button::No;
+    m_parts.prompter.ask(question,
+                         [this, entries = result.entries, dropped = result.dropped](Prompt::Button answer) {
+                             if (answer == Prompt::Button::Yes)
+                                 applyImport(entries, dropped);
+                         });
+}
+
+void DelaSettings::applyImport(const std::vector<DelaTable::Entry>& entries, int dropped) {
+    m_unlimited.replaceAll(entries);
+    if (dropped > 0)
         info(QStringLiteral(
                  "The file holds more entries than the table: %1 lines past row %2 were not imported.")
-                 .arg(result.dropped)
+                 .arg(dropped)
                  .arg(DelaTable::kRows));
 }

@@ -17,7 +17,10 @@ class WriteQueue;
 // The DELA page's logic: the function switch and number, the limited and
 // unlimited tables, and the operations that read, change and exchange them.
 // The tables belong to the connected gateway and are emptied when the
-// gateway model is reset.
+// gateway model is reset. They show what the gateway holds: an add, update,
+// delete or clear changes a row only once the gateway has confirmed its line,
+// and when a write ends, rows edited or imported but not taken by the gateway
+// go back to what it holds.
 class DelaSettings : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ public:
 
     void registerCodes(ReplyDispatcher& dispatcher);
 
+    // The DELA function has been read from the gateway in this connection.
+    bool isRead() const { return m_read; }
+
     // Page shown: reads when connected and nothing has been read yet.
     void pageShown();
     void getData();
@@ -53,18 +59,26 @@ public:
     void clearTable(int which);
     void write();
     void exportCsv(const QString& path);
+    // Replaces the unlimited table shown with a file's entries; when the table
+    // shows entries, asks first, saying how many it replaces. Nothing is sent.
     void importCsv(const QString& path);
+    // What "Write " does to the gateway's entries, as its question says it.
+    QString writeEffect() const;
 
     // The lines of the "Write " batch; empty (and message set) when a value cannot be sent.
     struct Batch {
         std::vector<std::pair<QString, QString>> lines; // command, caption
         QString message;
+        QString field; // the control whose value was refused (object name)
+        int row = -1;  // for the unlimited grid: the row
     };
     Batch composeWrite() const;
 
 signals:
     // The function switch or number changed by an answer or a reset.
     void functionChanged();
+    // A write refused the value of this control (the unlimited grid: its row).
+    void fieldRefused(const QString& name, int row);
 
 private:
     bool checkConnected();
@@ -72,11 +86,22 @@ private:
     void writeBatch(const std::vector<std::pair<QString, QString>>& lines, const QString& panelText);
     void info(const QString& text);
     void writeCsv(const QString& path);
+    void applyImport(const std::vector<DelaTable::Entry>& entries, int dropped);
     void reset();
+    void registerConfirmations(ReplyDispatcher& dispatcher);
+    // The gateway confirmed a line that changes its unlimited entries.
+    void heldChanged();
+    void showHeld();
 
     Parts m_parts;
     DelaTable m_limited{DelaTable::Kind::Limited};
     DelaTable m_unlimited{DelaTable::Kind::Unlimited};
     int m_enablePosition = -1;
     QString m_functionNumber;
+    bool m_read = false;
+    // The unlimited entries as the gateway holds them: from the read and the
+    // lines it confirmed since. The table goes back to them after a write.
+    std::vector<DelaTable::Entry> m_held;
+    bool m_heldChanged = false;
+    bool m_writing = false; // a line of this page is on its way
 };

@@ -57,9 +57,8 @@ Qt::ItemFlags DelaTable::flags(const QModelIndex& index) const {
 bool DelaTable::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    // Taken as typed: "update" and "Write " check it and say what is wrong.
     const QString text = value.toString();
-    if (text.size() > kMaxCellText || !configlines::isFieldSafe(text))
-        return false;
     m_rows[std::size_t(index.row())].extension = text;
     emit dataChanged(index, index);
     return true;

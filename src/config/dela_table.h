@@ -35,8 +35,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Only the unlimited extension is edited here; a text that could not go
-    // into a command line, or longer than a cell, is refused.
+    // Only the unlimited extension is edited here. It takes any text: the
+    // line that sends it refuses one that cannot go into a command line, or
+    // longer than a cell, with a message.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Sorts the filled rows by a column; the empty rows stay after them.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;

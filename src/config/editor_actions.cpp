@@ -16,6 +16,34 @@ bool connectedOrTell(const CSpooling& spool, Prompter& prompter) {
     return false;
 }
 
+Prompt writeQuestion(bool unread, const QString& effect) {
+    QString text;
+    if (unread) {
+        text = QStringLiteral("Not every value of this page has been read from the gateway.") +
+               QLatin1Char('\n') + QStringLiteral("Writing sends the page as shown") +
+               (effect.isEmpty() ? QString() : QStringLiteral(" and ") + effect) +
+               QStringLiteral(". Write anyway?");
+    } else {
+        text = QStringLiteral("Writing this page ") + effect + QLatin1Char('.') + QLatin1Char('\n') +
+               QStringLiteral("Write anyway?");
+    }
+    Prompt question = Prompt::yesNo(QStringLiteral("Warning"), text, Prompt::Icon::Warning);
+    question.defaultButton = Prompt::Button::No;
+    return question;
+}
+
+void confirmWrite(const CSpooling& spool, Prompter& prompter, bool unread, const QString& effect,
+                  std::function<void()> go) {
+    if (!unread && effect.isEmpty()) {
+        go();
+        return;
+    }
+    prompter.ask(writeQuestion(unread, effect), [&spool, go = std::move(go)](Prompt::Button answer) {
+        if (answer == Prompt::Button::Yes && spool.isConnected())
+            go();
+    });
+}
+
 void tellInvalid(Prompter& prompter, const QString& text) {
     prompter.ask(Prompt::info(editorfields::kValidationTitle, text));
 }

@@ -1,6 +1,9 @@
 #include "isdn_settings.h"
 
 #include "clock_command.h"
+#include "config/editor_actions.h"
+#include "config/editor_fields.h"
+#include "config/gateway_clock.h"
 #include "config/system_info.h"
 #include "config_lines.h"
 #include "link/c_spooling.h"
@@ -11,6 +14,9 @@
 #include "model/write_queue.h"
 #include "progress/status_progress.h"
 #include "seams/prompter.h"
+#include "seams/timer_source.h"
+
+#include <algorithm>
 
 namespace isdn {
 
@@ -142,11 +148,13 @@ Controls show(const QStringList& stored, const QString& systemVersion, const Con
 Composed composeWrite(const Controls& c, const QStringList& stored) {
     const QString access = selected(networkAccessTable(), c.networkAccess);
     if (access.isEmpty())
-        return Composed::failed(QStringLiteral("Error"), QStringLiteral("Error: Network Access"));
+        return Composed::failed(QStringLiteral("Error"), QStringLiteral("Error: Network Access"),
+                                QStringLiteral("CmbNetworkAccess"));
     const QString mode = selected(connectionModeTable(), c.connectionMode);
     const QString incoming = selected(incomingCallsTable(), c.incomingCalls);
     if (incoming.isEmpty())
-        return Composed::failed(kPalvex, QStringLiteral("Error: Type of incoming calls."));
+        return Composed::failed(kPalvex, QStringLiteral("Error: Type of incoming calls."),
+                                QStringLiteral("CmbIncomingCalls"));
     // Shown read-only: what the gateway reported goes back unchanged, known or not.
     QString country = stored.value(Country);
     if (country.isEmpty())
@@ -154,24 +162,24 @@ Composed composeWrite(const Controls& c, const QStringList& stored) {
     QString version = stored.value(IsdnVersion);
     if (version.isEmpty())
         version = selected(isdnVersionTable(), c.isdnVersion);
-    const long long digits = leadingNumber(c.minCalledDigits);
-    if (c.minCalledDigits.isEmpty() || digits < 0 || digits > 99 ||
-        !configlines::isFieldSafe(c.minCalledDigits))
+    const auto digits = editorfields::wholeNumber(c.minCalledDigits);
+    if (!digits || *digits > 99 || c.minCalledDigits.trimmed() != c.minCalledDigits)
         return Composed::failed(
             kPalvex,
-            QStringLiteral("The min number of called number digit have to be number between 0 to 99 "));
-    if (c.localAddress.isEmpty() || c.localAddress.size() > 16)
+            QStringLiteral("The min number of called number digit have to be number between 0 to 99 "),
+            QStringLiteral("txtMinCalledNum"));
+    const auto allDigits = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
+    };
+    if (c.localAddress.isEmpty() || c.localAddress.size() > 16 || !allDigits(c.localAddress))
         return Composed::failed(kPalvex,
-                                QStringLiteral("The local address have to be between 1 to 16 digits"));
-    if (!configlines::isFieldSafe(c.localAddress))
-        return Composed::failed(
-            kPalvex, QStringLiteral("The local address may not hold a comma or a control character"));
-    if (c.localSubAddress.isEmpty() || c.localSubAddress.size() > 4)
+                                QStringLiteral("The local address have to be between 1 to 16 digits"),
+                                QStringLiteral("txtLocalAddress"));
+    if (c.localSubAddress.isEmpty() || c.localSubAddress.size() > 4 || !allDigits(c.localSubAddress))
         return Composed::failed(kPalvex,
-                                QStringLiteral("The local sub adderss have to be between 1 to 4 digits"));
-    if (!configlines::isFieldSafe(c.localSubAddress))
-        return Composed::failed(
-            kPalvex, QStringLiteral("The local sub address may not hold a comma or a control character"));
+                                QStringLiteral("The local sub adderss have to be between 1 to 4 digits"),
+                                QStringLiteral("TxtLocalSubAddress"));
     const QString type = QString::number(c.typeOfNumber < 0 ? -1 : c.typeOfNumber);
     const auto line = configlines::compose(
         QStringLiteral("C_ISD"), {access, mode, incoming, country, version, c.minCalledDigits, c.localAddress,
@@ -179,7 +187,7 @@ Composed composeWrite(const Controls& c, const QStringList& stored) {
     if (!line)
         return Composed::failed(QStringLiteral("Error"),
                                 QStringLiteral("The ISDN settings hold a value that cannot be sent."));
-    return {*line, {}, {}};
+    return {*line, {}, {}, {}};
 }
 
 QStringList stored(GatewayModel& model) {
@@ -206,6 +214,31 @@ void registerCodes(ReplyDispatcher& dispatcher, GatewayModel& model) {
 
 IsdnSettings::IsdnSettings(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {
     connect(&m_parts.requests, &RequestQueue::showIsdnRequested, this, &IsdnSettings::showRequested);
+    connect(&m_parts.clock, &GatewayClock::clockAnswered, this, &IsdnSettings::onClockAnswer);
+    connect(&m_parts.model, &GatewayModel::modelReset, this, [this] {
+        m_clockAnswer = {};
+        m_answeredAt = {};
+        emit cleared();
+    });
+}
+
+void IsdnSettings::onClockAnswer(const Fields& fields) {
+    std::array<QString, 7> texts;
+    for (int i = 0; i < 6; ++i)
+        texts[std::size_t(i)] = fields[std::size_t(i)];
+    texts[6] = QStringLiteral("00");
+    m_clockAnswer = clockcommand::gatewayTime(texts);
+    m_answeredAt = computerNow();
+}
+
+QDateTime IsdnSettings::computerNow() const {
+    return m_parts.timers.currentDateTime();
+}
+
+QDateTime IsdnSettings::gatewayNow() const {
+    if (!m_clockAnswer.isValid() || !m_answeredAt.isValid())
+        return {};
+    return m_clockAnswer.addMSecs(m_answeredAt.msecsTo(computerNow()));
 }
 
 bool IsdnSettings::holdsData() const {
@@ -248,21 +281,35 @@ void IsdnSettings::send(const QString& line, const QString& caption, int budgetM
 void IsdnSettings::write(const isdn::Controls& controls) {
     if (!checkConnected())
         return;
+    if (m_parts.writes.isRunning())
+        return;
     const isdn::Composed composed = isdn::composeWrite(controls, isdn::stored(m_parts.model));
     if (!composed.ok()) {
         m_parts.prompter.ask(Prompt::info(composed.title, composed.message));
+        emit fieldRefused(composed.field);
         return;
     }
-    send(composed.line, QStringLiteral("ISDN"), kIsdnWriteBudgetMs);
+    editoractions::confirmWrite(
+        m_parts.spool, m_parts.prompter, !holdsData(), {},
+        [this, line = composed.line] { send(line, QStringLiteral("ISDN"), kIsdnWriteBudgetMs); });
 }
 
 void IsdnSettings::setTime(const QDate& date, const QTime& time) {
     if (!checkConnected())
+        return;
+    if (m_parts.writes.isRunning())
         return;
     const isdn::Composed composed = clockcommand::compose(date, time);
     if (!composed.ok()) {
         m_parts.prompter.ask(Prompt::info(composed.title, composed.message));
         return;
     }
-    send(composed.line, QStringLiteral("System Time"), WriteQueue::kDefaultBudgetMs);
+    const QDateTime wanted(date, QTime(time.hour(), time.minute()));
+    m_parts.prompter.ask(clockcommand::setTimeQuestion(wanted, gatewayNow()),
+                         [this, line = composed.line](Prompt::Button answer) {
+                             if (answer != Prompt::Button::Yes || !m_parts.spool.isConnected())
+                                 return;
+                             send(line, QStringLiteral("System Time"), WriteQueue::kDefaultBudgetMs);
+                             emit timeWritten();
+                         });
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <utility>
 #include <vector>
+
+#include "link/message_grammar.h"
 
 class GatewayModel;
 class Message;
@@ -79,12 +82,17 @@ struct Composed {
     QString line;
     QString title;
     QString message;
+    QString field; // object name of the control whose value was refused
     bool ok() const { return message.isEmpty(); }
-    static Composed failed(const QString& title, const QString& message) { return {{}, title, message}; }
+    static Composed failed(const QString& title, const QString& message, const QString& field = {}) {
+        return {{}, title, message, field};
+    }
 };
 
 // "C_ISD" from the controls. Country and ISDN version are read-only: they
-// carry back the codes last received (stored), whatever they are.
+// carry back the codes last received (stored), whatever they are. Every text
+// is checked against its caption first: minimum called digits a number 0 to
+// 99, local address 1 to 16 digits, sub-address 1 to 4 digits.
 Composed composeWrite(const Controls& controls, const QStringList& stored);
 
 // The texts of the model's ISDN settings, FieldCount of them.
@@ -102,6 +110,7 @@ class Prompter;
 class RequestQueue;
 class StatusProgress;
 class SystemInfo;
+class TimerSource;
 class WriteQueue;
 
 // The "System" page's operations: reading the ISDN settings and the system
@@ -117,6 +126,8 @@ public:
         Prompter& prompter;
         GatewayModel& model;
         SystemInfo& systemInfo;
+        GatewayClock& clock;
+        TimerSource& timers;
     };
     // An ISDN write waits ten seconds for the gateway's answer.
     static constexpr int kIsdnWriteBudgetMs = 10000;
@@ -132,15 +143,33 @@ public:
     void pageShown();
     void refresh();
     void write(const isdn::Controls& controls);
+    // Asks once, showing the date and time to be set and how far that moves
+    // the gateway's clock, then writes it.
     void setTime(const QDate& date, const QTime& time);
+
+    // The computer's clock, which the pickers follow.
+    QDateTime computerNow() const;
+    // The gateway's clock now: its last clock answer plus the time elapsed
+    // since; invalid until a clock answer came on this connection.
+    QDateTime gatewayNow() const;
+    TimerSource& timers() { return m_parts.timers; }
 
 signals:
     // The page should show the settings from memory.
     void showRequested();
+    // A new connection emptied the settings: show the page empty.
+    void cleared();
+    // A write refused the value of this control.
+    void fieldRefused(const QString& name);
+    // "Set System Time" sent its line: the pickers follow the computer's clock again.
+    void timeWritten();
 
 private:
     bool checkConnected();
     void send(const QString& line, const QString& caption, int budgetMs);
+    void onClockAnswer(const Fields& fields);
 
     Parts m_parts;
+    QDateTime m_clockAnswer; // the gateway's time in its last clock answer
+    QDateTime m_answeredAt;  // the computer's clock when it came
 };

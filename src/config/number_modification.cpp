@@ -37,9 +37,8 @@ Qt::ItemFlags NumberModification::flags(const QModelIndex& index) const {
 bool NumberModification::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || index.column() == Line)
         return false;
+    // Taken as typed; the write checks it (length, comma, control characters).
     const QString text = value.toString();
-    if (text.size() > kMaxCellText || !configlines::isFieldSafe(text))
-        return false;
     m_cells[std::size_t(index.row())][std::size_t(index.column() - 1)] = text;
     emit dataChanged(index, index);
     return true;

@@ -21,7 +21,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Refuses texts longer than a cell or holding "," or a control character.
+    // Takes any text: the write refuses one longer than a cell or holding "," or a
+    // control character, with a message naming the line.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // line 1..8; column Ignored or Added.

@@ -52,6 +52,20 @@ QString wavecomRxCode(int position) {
     return position >= 0 && position < 7 ? QString::fromLatin1(codes[position]) : QString();
 }
 
+QString fieldOfError(const QString& error) {
+    if (error == kMinDigit)
+        return QStringLiteral("TxtMinDigits");
+    if (error == kMaxDigit || error == kMaxNotBigger)
+        return QStringLiteral("TxtMaxDigits");
+    if (error == kPause)
+        return QStringLiteral("TxtIntDigPause");
+    if (error == kRelax)
+        return QStringLiteral("cmbRelaxTime");
+    if (error == kNoReg)
+        return QStringLiteral("txtNoRegTimer");
+    return {};
+}
+
 QString validatePortForm(const PortForm& form) {
     const auto& in = form.include;
     if (in[PortForm::MaxDigits]) {

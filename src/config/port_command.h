@@ -43,6 +43,9 @@ QString wavecomRxCode(int position);
 // The checks of the shared values in the order the operator meets them:
 // digits, pause, intercall timer. Empty when the form passes.
 QString validatePortForm(const PortForm& form);
+// The port view's control (object name) whose value a validation message is
+// about; empty for another message.
+QString fieldOfError(const QString& error);
 
 // The "C_MOD" line for the port a node key names (MODsm, CDMsm): its record
 // decides Siemens or WaveCom codes. With validate the shared values are

@@ -19,27 +19,31 @@ bool PortEditor::write(const PortForm& form) {
     if (key.isEmpty())
         return false;
     std::vector<WriteQueue::Entry> entries;
+    QStringList targets;
     if (key.contains(QLatin1String("MOD")) || key.contains(QLatin1String("CDM"))) {
+        targets << key;
         const CommandResult built =
             MWriteSet::buildPortCommand(m_parts.model, key, form, true, key.contains(QLatin1String("CDM")));
         if (!built.ok())
-            return built.error.isEmpty() ? false : refuse(built.error);
+            return built.error.isEmpty() ? false : refuse(built.error, MWriteSet::fieldOfError(built.error));
         entries.push_back({built.line, getTextPort(key)});
     } else {
         // The shared values are checked once, before any member's line is built.
         if (const QString error = MWriteSet::validatePortForm(form); !error.isEmpty())
-            return refuse(error);
+            return refuse(error, MWriteSet::fieldOfError(error));
         const QStringList members = m_parts.tables.GroupMembers(QStringLiteral("PRT") + key.mid(3, 2));
         for (const QString& member : members) {
             const CommandResult built =
                 MWriteSet::buildPortCommand(m_parts.model, member, form, false, false);
             if (!built.error.isEmpty())
-                return refuse(built.error);
+                return refuse(built.error, MWriteSet::fieldOfError(built.error));
             if (built.ok())
                 entries.push_back({built.line, getTextPort(member)});
         }
     }
-    return startWrites(std::move(entries));
+    // A group view shows only what the operator typed, never values read from
+    // the gateway: only a single port's view can hold values not read here.
+    return startWrites(std::move(entries), anyUnread(targets));
 }
 
 QStringList PortEditor::groupPortNumbers(const QString& groupDigits) const {

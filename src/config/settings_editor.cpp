@@ -1,6 +1,7 @@
 #include "settings_editor.h"
 
 #include "config/editor_actions.h"
+#include "model/gateway_model.h"
 #include "model/groups_tree.h"
 #include "model/request_queue.h"
 #include "seams/prompter.h"
@@ -24,17 +25,35 @@ QString SettingsEditor::keyToWrite() const {
     return key;
 }
 
-bool SettingsEditor::refuse(const QString& error) const {
+bool SettingsEditor::refuse(const QString& error, const QString& field) {
     editoractions::tellInvalid(m_parts.prompter, error);
+    if (!field.isEmpty())
+        emit fieldRefused(field);
     return false;
 }
 
-bool SettingsEditor::startWrites(std::vector<WriteQueue::Entry> entries) {
+bool SettingsEditor::anyUnread(const QStringList& keys) const {
+    for (const QString& key : keys) {
+        const auto digit = [&key](int i) { return i < key.size() ? key.at(i).digitValue() : -1; };
+        if (key.startsWith(QLatin1String("SIM")) && !m_parts.model.isSimRead(digit(3), digit(4), digit(5)))
+            return true;
+        if ((key.startsWith(QLatin1String("MOD")) || key.startsWith(QLatin1String("CDM"))) &&
+            !m_parts.model.isPortRead(digit(3), digit(4)))
+            return true;
+    }
+    return false;
+}
+
+bool SettingsEditor::startWrites(std::vector<WriteQueue::Entry> entries, bool unread) {
     if (entries.empty()) {
         m_parts.prompter.ask(
             Prompt::info(QStringLiteral("info"), QStringLiteral("There is no ports in this group!!")));
         return false;
     }
-    m_parts.writes.start(std::move(entries));
+    editoractions::confirmWrite(m_parts.spool, m_parts.prompter, unread, {},
+                                [this, entries = std::move(entries)]() mutable {
+                                    if (!m_parts.writes.isRunning())
+                                        m_parts.writes.start(std::move(entries));
+                                });
     return true;
 }

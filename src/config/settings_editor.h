@@ -29,6 +29,10 @@ public:
         Prompter& prompter;
     };
 
+signals:
+    // A write refused the value of this control (its object name).
+    void fieldRefused(const QString& name);
+
 protected:
     explicit SettingsEditor(Parts parts, QObject* parent = nullptr);
 
@@ -40,9 +44,14 @@ protected:
     // operator is told), nothing is selected or a write already runs.
     QString keyToWrite() const;
     // Shows a validation message; always false, the write does not start.
-    bool refuse(const QString& error) const;
+    // field names the control the message is about, which the view marks.
+    bool refuse(const QString& error, const QString& field = {});
+    // True when one of these port or SIM node keys was not read on this
+    // connection (its values on the page are not the gateway's).
+    bool anyUnread(const QStringList& keys) const;
     // Queues the lines; with none the operator is told the group has no ports.
-    bool startWrites(std::vector<WriteQueue::Entry> entries);
+    // With unread true the write asks first (the pages' shared question).
+    bool startWrites(std::vector<WriteQueue::Entry> entries, bool unread = false);
 
     Parts m_parts;
 };

@@ -23,6 +23,9 @@ const QString kBcchTimer = QStringLiteral("ERROR: BCCH Timer must to be in the r
 const QString kOperatorId = QStringLiteral("ERROR: BCCH Operator ID must to be in the ranges: 0-999999 .");
 const QString kPredial = QStringLiteral("ERROR: 'Predial' may not hold a comma or a control character.");
 const QString kPin = QStringLiteral("ERROR: 'PIN Code' may not hold a comma or a control character.");
+constexpr int kMaxPredial = 32;
+const QString kPredialLength = QStringLiteral("ERROR: 'Predial' have to be at most 32 characters.");
+const QString kPinDigits = QStringLiteral("ERROR: 'PIN Code' have to be 1 to 8 digits.");
 
 bool twoDigits(QStringView text) {
     return text.size() == 2 && text[0].isDigit() && text[1].isDigit() && text[0].unicode() < 128 &&
@@ -151,6 +154,12 @@ SimCommandResult buildSingleSimCommand(const QString& key, const SimForm& form) 
         return fail(kPredial, rows);
     if (in[SimForm::Pin] && !editorfields::isFieldSafe(form.pin))
         return fail(kPin, rows);
+    // The boxes take what is typed; what their captions promise is checked here.
+    if (in[SimForm::Predial] && form.predial.size() > kMaxPredial)
+        return fail(kPredialLength, rows);
+    if (in[SimForm::Pin] && !form.pin.trimmed().isEmpty() &&
+        (form.pin.size() > 8 || !editorfields::wholeNumber(form.pin) || form.pin.trimmed() != form.pin))
+        return fail(kPinDigits, rows);
 
     const auto blankAsSpace = [](const QString& value) {
         return value.trimmed().isEmpty() ? QStringLiteral(" ") : value;
@@ -171,6 +180,35 @@ SimCommandResult buildSingleSimCommand(const QString& key, const SimForm& form) 
         bcch ? form.operatorId.trimmed() : QString()};
     fields << timeFields(rows, in[SimForm::TimeTable]) << QStringLiteral("0");
     return compose(key, fields, rows);
+}
+
+QString fieldOfError(const QString& error, const std::array<SimTimeRow, 4>& rows) {
+    if (error == kBcchLock)
+        return QStringLiteral("txtCelLock");
+    if (error == kBcchTimer)
+        return QStringLiteral("txtBcchTimer");
+    if (error == kOperatorId)
+        return QStringLiteral("txtBcchNetID");
+    if (error == kPredial || error == kPredialLength)
+        return QStringLiteral("txtPhoneNum");
+    if (error == kPin || error == kPinDigits)
+        return QStringLiteral("txtPIN");
+    const bool from =
+        error.contains(QLatin1String("limit from")) || error.contains(QLatin1String("limit From"));
+    const bool to = error.contains(QLatin1String("limit to")) || error.contains(QLatin1String("limit To"));
+    if (!from && !to)
+        return {};
+    const QString box = from ? QStringLiteral("txtTimeIntFrom_%1") : QStringLiteral("txtTimeIntTo_%1");
+    // "(Line n)" names the row; a format message is about the first row whose box is not HH:MM.
+    const qsizetype line = error.indexOf(QLatin1String("(Line "));
+    if (line >= 0)
+        return box.arg(error.mid(line + 6, 1).toInt() - 1);
+    for (int r = 0; r < kRows; ++r) {
+        const SimTimeRow& row = rows[std::size_t(r)];
+        if (!isTime(from ? row.from : row.to))
+            return box.arg(r);
+    }
+    return {};
 }
 
 SimCommandResult validateGroupSimForm(const SimForm& form) {

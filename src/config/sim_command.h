@@ -52,6 +52,9 @@ SimCommandResult buildSingleSimCommand(const QString& key, const SimForm& form);
 // The checks of a group write, made once on the form before any member's
 // line is built: time formats (no ranges) and BCCH ranges. No line.
 SimCommandResult validateGroupSimForm(const SimForm& form);
+// The SIM view's control (object name) whose value a validation message is
+// about, the time row found from the message or the rows; empty otherwise.
+QString fieldOfError(const QString& error, const std::array<SimTimeRow, 4>& rows);
 
 // The "C_SIM" line for the same SIM of a group member: predial and PIN come
 // from the SIM's own record, the rest from the form; time formats and BCCH

@@ -100,6 +100,16 @@ bool DtmfDialer::isDialString(QStringView text) {
     return text.size() <= kMaxDigits && std::all_of(text.begin(), text.end(), isDialChar);
 }
 
+void DtmfDialer::refuseDialString(const QString& text, const QString& what) {
+    // The fields take what is typed: a text that is no dial string is refused
+    // here, with the reason, never sent or stored in part.
+    m_prompter.ask(Prompt::info(QStringLiteral("DTMF"),
+                                QStringLiteral("The DTMF string \"") + text +
+                                    QStringLiteral("\" cannot be ") + what +
+                                    QStringLiteral(": it may hold only the digits 0-9, *, #, A-D and P (a "
+                                                   "one-second pause), at most 16 characters.")));
+}
+
 QString DtmfDialer::dialStringOf(QStringView text) {
     QString result;
     for (QChar c : text)
@@ -134,8 +144,12 @@ void DtmfDialer::readStoredNumbers() {
 }
 
 bool DtmfDialer::Store(int i, const QString& text) {
-    if (i < 0 || i >= kStoredNumbers || !isDialString(text))
+    if (i < 0 || i >= kStoredNumbers)
         return false;
+    if (!isDialString(text)) {
+        refuseDialString(text, QStringLiteral("stored"));
+        return false;
+    }
     SettingsFile settings(m_settingsPath);
     if (!settings.set(kDialerSection, QStringLiteral("number%1").arg(i), text))
         return false;
@@ -155,8 +169,12 @@ void DtmfDialer::pressKey(QChar key) {
 }
 
 bool DtmfDialer::send(const QString& text) {
-    if (!m_formEnabled || m_blocked || m_sending || !isDialString(text))
+    if (!m_formEnabled || m_blocked || m_sending)
         return false;
+    if (!isDialString(text)) {
+        refuseDialString(text, QStringLiteral("sent"));
+        return false;
+    }
     m_pause->stop();
     m_segments = parseSegments(text);
     m_position = 0;

@@ -61,12 +61,13 @@ public:
 
     QString storedNumber(int i) const { return m_stored.at(std::size_t(i)); }
     // Stores field i in the settings; false when the text is not a dial string
-    // or the file could not be written.
+    // (the operator is told why) or the file could not be written.
     bool Store(int i, const QString& text);
 
     // A keypad key ("0".."9", "*", "#", "A".."D").
     void pressKey(QChar key);
-    // "Send" of the dial box or a stored field: the whole sequence.
+    // "Send" of the dial box or a stored field: the whole sequence. A text that
+    // is not a dial string is refused with a message, never cut or cleaned.
     bool send(const QString& text);
     // Sends one segment of digits; true when it was not empty.
     bool Dial(const QString& digits);
@@ -107,6 +108,8 @@ private:
     void endSequence();
     void DisableForm(bool enable);
     void readStoredNumbers();
+    // Tells the operator why a text cannot be sent or stored as a dial string.
+    void refuseDialString(const QString& text, const QString& what);
     QString portKey() const;
     void playTone(QChar key);
     void fail();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <memory>
 
@@ -32,6 +33,9 @@ class TimerSource {
 public:
     virtual ~TimerSource() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
+    // The computer's clock (local time). In simulated time it moves only with
+    // the simulated milliseconds, so tests can let minutes pass.
+    virtual QDateTime currentDateTime() const { return QDateTime::currentDateTime(); }
 };
 
 // Wall-clock timers backed by QTimer.

@@ -47,10 +47,8 @@ public:
         auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!edit)
             return nullptr;
-        if (const int max = m_grid->maxLengthOf(index.column()); max > 0)
-            edit->setMaxLength(max);
-        static const QRegularExpression safe(QStringLiteral("[^,\\x00-\\x1f\\x7f]*"));
-        edit->setValidator(new QRegularExpressionValidator(safe, edit));
+        // The cell takes what is typed: the write that sends it checks its length and
+        // characters and says what is wrong, so nothing is cut or dropped silently.
         return edit;
     }
 

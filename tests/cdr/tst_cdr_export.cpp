@@ -416,8 +416,8 @@ private slots:
                                     << "5" << true << "5";
         QTest::newRow("missing folder") << "/no/such/folder"
                                         << "5" << true << "5";
-        QTest::newRow("good folder, interval not a number") << "<exports>"
-                                                            << "x" << false << "0";
+        QTest::newRow("good folder, interval 0") << "<exports>"
+                                                 << "0" << false << "0";
     }
     void saveSettingChecksThePathAndTheInterval() {
         QFETCH(QString, path);
@@ -445,6 +445,32 @@ private slots:
         QCOMPARE(reread.Header, QStringLiteral("0"));
         QCOMPARE(rig.bar.text(), storedDownLimit == "0" ? QStringLiteral("Auto downloading is disable")
                                                         : QStringLiteral("Next check will start in 5 min"));
+    }
+
+    // "Check every" is never read as 0 without a word: a text that is not a
+    // whole number of minutes is refused, and no setting is saved.
+    void checkEveryThatIsNotAWholeNumberIsRefused_data() {
+        QTest::addColumn<QString>("downLimit");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("fraction") << "2.5";
+        QTest::newRow("empty") << "";
+    }
+    void checkEveryThatIsNotAWholeNumberIsRefused() {
+        QFETCH(QString, downLimit);
+        ReportRig rig;
+        rig.settings.DownLimit = "7";
+        rig.settings.save(rig.paths);
+        const auto shown = rig.report.SaveSetting({downLimit, "50", 1, rig.exports, false});
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(rig.prompter.last().text,
+                 "\"Check every\" takes a whole number of minutes (0 = no automatic download): \"" +
+                     downLimit + "\" is not one. Nothing was saved.");
+        QCOMPARE(shown.downLimit, downLimit); // the box keeps what was typed
+        QCOMPARE(CdrSettings::loadAtStart(rig.paths).DownLimit, QStringLiteral("7"));
+        QCOMPARE(rig.settings.DownLimit, QStringLiteral("7"));
+        QCOMPARE(CdrSettings::loadAtStart(rig.paths).Max, QStringLiteral("1000"));
     }
 };
 

@@ -80,22 +80,66 @@ private slots:
         QCOMPARE(allocation::bChannelCaption(tag), caption);
     }
 
-    void prefixGroupKeys_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");
-        for (const char* digit : {"0", "1", "2"})
-            QTest::addRow("%s", digit) << digit << digit;
-        QTest::newRow("7") << "7"
-                           << "0";
-        QTest::newRow("letter") << "a"
-                                << "0";
-        QTest::newRow("comma") << ","
-                               << "0";
+    // Every value is checked against its caption before any line is composed.
+    void valuesBeyondTheirCaptionStopTheBatch_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("row");
+        QTest::newRow("waiting 251") << "waiting"
+                                     << "251"
+                                     << "The waiting time of free port have to be a number between 0 and 250"
+                                     << "txtWTP" << -1;
+        QTest::newRow("waiting empty")
+            << "waiting"
+            << ""
+            << "The waiting time of free port have to be a number between 0 and 250"
+            << "txtWTP" << -1;
+        QTest::newRow("waiting -1") << "waiting"
+                                    << "-1"
+                                    << "The waiting time of free port have to be a number between 0 and 250"
+                                    << "txtWTP" << -1;
+        QTest::newRow("group 3") << "group"
+                                 << "3"
+                                 << "The prefix of Port #1 have to be 0, 1 or 2"
+                                 << "txtTSLPRF_0" << -1;
+        QTest::newRow("group empty") << "group"
+                                     << ""
+                                     << "The prefix of Port #1 have to be 0, 1 or 2"
+                                     << "txtTSLPRF_0" << -1;
+        QTest::newRow("prefix of 9") << "prefix"
+                                     << "123456789"
+                                     << "Prefix 1 of line 1 have to be at most 8 characters"
+                                     << "txtTSLGPR_1" << -1;
+        QTest::newRow("ignored digits of 5") << "ignored"
+                                             << "12345"
+                                             << "The ignored digits of number modification line 2 have to be "
+                                                "at most 4 characters"
+                                             << "ucTslNumModif" << 1;
     }
-    void prefixGroupKeys() {
-        QFETCH(QString, typed);
-        QFETCH(QString, kept);
-        QCOMPARE(allocation::prefixGroupKey(typed), kept);
+    void valuesBeyondTheirCaptionStopTheBatch() {
+        QFETCH(QString, what);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        QFETCH(int, row);
+        Controls c = page();
+        NumberModification numbers;
+        if (what == "waiting")
+            c.waitingTime = value;
+        else if (what == "group")
+            c.ports[0].group = value;
+        else if (what == "prefix")
+            c.prefixes[0] = value;
+        else
+            QVERIFY(numbers.setData(numbers.index(1, NumberModification::Ignored), value));
+        const allocation::Batch batch = allocation::composeWrite(c, numbers);
+        QVERIFY(batch.lines.empty());
+        QCOMPARE(batch.title, QStringLiteral("Palvex message"));
+        QCOMPARE(batch.message, message);
+        QCOMPARE(batch.field, field);
+        QCOMPARE(batch.row, row);
     }
 
     void writeBatchHasSeventeenLines() {
@@ -134,11 +178,12 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("message");
-        QTest::newRow("comma in waiting time") << "3,0"
-                                               << "100"
-                                               << "050"
-                                               << "The waiting time of free port may not hold a comma or a "
-                                                  "control character";
+        QTest::newRow("comma in waiting time")
+            << "3,0"
+            << "100"
+            << "050"
+            << "The waiting time of free port have to be a number between 0 "
+               "and 250";
         QTest::newRow("CR in local number")
             << "30"
             << "100\rC_DAC"
@@ -166,22 +211,22 @@ private slots:
         QCOMPARE(batch.message, message);
     }
 
-    void numberModificationCellsRefuseUnsafeText_data() {
+    // Cells take what is typed (the write says what is wrong); the line number column is never edited.
+    void numberModificationCellsTakeWhatIsTyped_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("four digits") << "1234" << true;
-        QTest::newRow("five digits") << "12345" << false;
-        QTest::newRow("comma") << "1,2" << false;
-        QTest::newRow("CR") << "1\r" << false;
-        QTest::newRow("empty") << "" << true;
+        QTest::newRow("four digits") << "1234";
+        QTest::newRow("five digits") << "12345";
+        QTest::newRow("comma") << "1,2";
+        QTest::newRow("empty") << "";
     }
-    void numberModificationCellsRefuseUnsafeText() {
+    void numberModificationCellsTakeWhatIsTyped() {
         QFETCH(QString, text);
-        QFETCH(bool, taken);
         NumberModification numbers;
-        QCOMPARE(numbers.setData(numbers.index(2, NumberModification::Added), text), taken);
-        QCOMPARE(numbers.cell(3, NumberModification::Added), taken ? text : QString());
+        QVERIFY(numbers.setData(numbers.index(2, NumberModification::Added), text));
+        QCOMPARE(numbers.cell(3, NumberModification::Added), text);
         QVERIFY(!numbers.setData(numbers.index(2, NumberModification::Line), "9"));
+        const allocation::Batch batch = allocation::composeWrite(page(), numbers);
+        QCOMPARE(batch.lines.empty(), text.size() > 4 || text.contains(','));
     }
 
     void bChannelsMoveThroughTheStock() {

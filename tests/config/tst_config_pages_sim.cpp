@@ -150,12 +150,17 @@ private slots:
             QVERIFY(f.readDone());
             f.console.isdn().write(shownIsdn(f));
         } else {
+            f.prompter.script(Prompt::Button::Yes);
             f.console.isdn().setTime(QDate(2024, 2, 29), QTime(23, 59));
+            QCOMPARE(f.prompter.last().title, QStringLiteral("Set System Time"));
+            testsupport::settle();
             QCOMPARE(f.panel(), QStringLiteral("send data : System Time"));
         }
         if (confirmed) {
             QVERIFY(f.writeDone());
-            QVERIFY(f.prompter.prompts().empty());
+            // No box but the question that came before the line.
+            for (const Prompt& prompt : f.prompter.prompts())
+                QCOMPARE(prompt.title, QStringLiteral("Set System Time"));
             return;
         }
         QVERIFY(advanceUntil(
@@ -181,6 +186,7 @@ private slots:
         QFETCH(QString, line);
         Fixture f;
         QVERIFY(f.connected());
+        f.prompter.script(Prompt::Button::Yes);
         f.console.isdn().setTime(date, time);
         QVERIFY(f.writeDone());
         QCOMPARE(f.commandsSent(), QStringList{line});
@@ -241,7 +247,9 @@ private slots:
         c.ports[1].group = "0";
         c.prefixes = {"050", "052", "054", "058", "099", "", "", ""};
         c.bChannels[1].number = "555";
+        f.prompter.script(Prompt::Button::Yes); // the reboot at the end of the batch
         f.console.allocation().write(c);
+        testsupport::settle();
         QCOMPARE(f.panel(), QStringLiteral("send data : Allocation Mode"));
         QVERIFY(f.writeDone());
         const QStringList sent = f.commandsSent();
@@ -255,7 +263,8 @@ private slots:
         QCOMPARE(f.sim.state().config.bchReboots, 1);
         QCOMPARE(f.sim.state().config.bchNumbers[1], QStringLiteral("555"));
         QCOMPARE(f.sim.state().config.prefixes[1], (QStringList{"099", "", "", ""}));
-        QVERIFY(f.prompter.prompts().empty());
+        // The one box: the question naming the reboot.
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
     }
 
     void allocationWriteBeforeEveryReadAsksFirst_data() {
@@ -368,7 +377,9 @@ private slots:
         dela.setFunctionNumber("12");
         dela.unlimited().setEntry(0, {"1234567", "201", {}});
         dela.unlimited().setEntry(1, {"7654321", "202", {}});
+        f.prompter.script(Prompt::Button::Yes); // nothing was read: the write asks first
         dela.write();
+        testsupport::settle();
         QCOMPARE(f.panel(), QStringLiteral("send data : DELA function"));
         QVERIFY(f.writeDone());
         QCOMPARE(f.commandsSent(),
@@ -391,12 +402,12 @@ private slots:
         QCOMPARE(f.console.dela().unlimited().filledCount(), 0);
         QCOMPARE(f.console.dela().limited().filledCount(), 0);
         QCOMPARE(f.console.dela().enablePosition(), -1);
-        // Nothing of the other gateway goes out; the empty switch is refused by the gateway.
+        // Nothing of the other gateway goes out, and an empty switch is not sent.
         f.console.dela().write();
-        QVERIFY(advanceUntil(
-            f.time, [&] { return f.prompter.openCount() == 1; }, 10000));
-        QCOMPARE(f.commandsSent(), (QStringList{"C_DST,"}));
-        f.prompter.answer(Prompt::Button::Cancel);
+        QCOMPARE(f.prompter.last().text,
+                 QStringLiteral("choose Enable or Disable for the DELA function first."));
+        advance(f.time, 500);
+        QVERIFY(f.commandsSent().isEmpty());
     }
 
     void delaReadOfALargeTableStopsAtTheLastRow() {
@@ -460,12 +471,16 @@ private slots:
         f.console.dela().add(number, extension);
         QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
         QCOMPARE(f.prompter.last().text,
-                 QStringLiteral("the DELA number or extention may not hold a comma or a control character."));
+                 number.size() > 50
+                     ? QStringLiteral("the DELA number or extention have to be at most 50 characters.")
+                     : QStringLiteral(
+                           "the DELA number or extention may not hold a comma or a control character."));
         QCOMPARE(f.console.dela().unlimited().filledCount(), 0);
+        f.console.dela().setEnablePosition(0);
         f.console.dela().setFunctionNumber("1,2");
         f.console.dela().write();
         QCOMPARE(f.prompter.last().text,
-                 QStringLiteral("the DELA function number may not hold a comma or a control character."));
+                 QStringLiteral("the DELA function number have to be a number of 1 to 4 digits."));
         advance(f.time, 500);
         QVERIFY(f.commandsSent().isEmpty());
     }

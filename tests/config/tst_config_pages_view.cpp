@@ -74,8 +74,8 @@ private slots:
     void systemPageShowsTheReadAndWritesIt() {
         PagesViewFixture f;
         QVERIFY(f.connected());
+        f.time.setCurrentDateTime(QDateTime(QDate(2026, 11, 10), QTime(14, 3, 12)));
         IsdnPage page(f.console.isdn(), f.console.clock());
-        page.setNow([] { return QDateTime(QDate(2026, 11, 10), QTime(14, 3, 12)); });
         f.console.isdn().refresh();
         QVERIFY(advanceUntil(
             f.time, [&] { return child<QComboBox>(page, "CmbNetworkAccess")->currentText() == "NT"; },
@@ -86,11 +86,12 @@ private slots:
         QVERIFY(!child<QComboBox>(page, "CmbCountryCode")->isEnabled());
         QCOMPARE(child<QComboBox>(page, "cmbNumIdentif")->currentText(),
                  QStringLiteral("ISDN/telephony numbering plan\t"));
-        QCOMPARE(child<QLineEdit>(page, "txtLocalAddress")->maxLength(), 16);
 
-        // The clock answer sets the date picker and the offset label.
+        // The pickers follow the computer's clock; a clock answer sets the offset label.
+        f.time.setCurrentDateTime(QDateTime(QDate(2026, 11, 10), QTime(14, 3, 12)));
         f.sim.sendLine("A_CLK10,11,26,3,14,00");
-        QVERIFY(waitUntil([&] { return child<QDateEdit>(page, "dtpDate")->date() == QDate(2026, 11, 10); }));
+        QVERIFY(waitUntil([&] { return f.console.clock().texts()[5] == "00"; }));
+        QCOMPARE(child<QDateEdit>(page, "dtpDate")->date(), QDate(2026, 11, 10));
         QCOMPARE(child<QComboBox>(page, "cmbDay")->currentText(), QStringLiteral("Tuesday "));
         QCOMPARE(child<QLabel>(page, "lblClockOffset")->text(),
                  QStringLiteral("gateway is 3 min 12 s behind"));
@@ -109,6 +110,7 @@ private slots:
         child<QPushButton>(page, "CmdWriteISDN")->click();
         QVERIFY(f.writeDone());
         QCOMPARE(f.sim.state().isdn.at(6), QStringLiteral("4711"));
+        f.prompter.script(Prompt::Button::Yes);
         child<QPushButton>(page, "cmdSetTime")->click();
         QVERIFY(f.writeDone());
         QCOMPARE(f.sim.receivedLines().last(),
@@ -133,10 +135,9 @@ private slots:
         QCOMPARE(child<EditableGrid>(page, "ucTslNumModif")->cellText(0, 2), QStringLiteral("972"));
         grab(page, "allocation_page");
 
-        // The prefix group takes 0, 1 or 2; any other key gives 0.
+        // The prefix group is taken as typed (the write checks it).
         auto* group = child<QLineEdit>(page, "txtTSLPRF_0");
-        QTest::keyClick(group, Qt::Key_7);
-        QCOMPARE(group->text(), QStringLiteral("0"));
+        group->clear();
         QTest::keyClick(group, Qt::Key_2);
         QCOMPARE(group->text(), QStringLiteral("2"));
 
@@ -157,6 +158,7 @@ private slots:
         QCOMPARE(f.prompter.last().text,
                  QStringLiteral("Are you sure you want to clear all the prifixes table?"));
 
+        f.prompter.script(Prompt::Button::Yes);
         child<QPushButton>(page, "cmdTSLWrite_PRT")->click();
         QVERIFY(f.writeDone());
         const QStringList sent = f.sim.receivedLines().filter(QRegularExpression("^C_"));

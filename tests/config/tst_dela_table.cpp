@@ -72,23 +72,20 @@ private slots:
         QCOMPARE(table.firstEmptyRow(), 3);
     }
 
-    void cellsRefuseWhatCannotBeSent_data() {
+    // The extension cell takes what is typed: "update" and "Write " refuse what cannot be sent.
+    void cellsTakeWhatIsTyped_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("digits") << "202" << true;
-        QTest::newRow("comma") << "20,2" << false;
-        QTest::newRow("carriage return") << "202\rC_DAC" << false;
-        QTest::newRow("line feed") << "202\n" << false;
-        QTest::newRow("fifty characters") << QString(50, '7') << true;
-        QTest::newRow("fifty-one characters") << QString(51, '7') << false;
+        QTest::newRow("digits") << "202";
+        QTest::newRow("comma") << "20,2";
+        QTest::newRow("carriage return") << "202\rC_DAC";
+        QTest::newRow("fifty-one characters") << QString(51, '7');
     }
-    void cellsRefuseWhatCannotBeSent() {
+    void cellsTakeWhatIsTyped() {
         QFETCH(QString, text);
-        QFETCH(bool, taken);
         DelaTable table(DelaTable::Kind::Unlimited);
         fill(table, 1);
-        QCOMPARE(table.setData(table.index(0, DelaTable::Extension), text), taken);
-        QCOMPARE(table.entry(0).extension, taken ? text : QStringLiteral("200"));
+        QVERIFY(table.setData(table.index(0, DelaTable::Extension), text));
+        QCOMPARE(table.entry(0).extension, text);
         // Only the unlimited extension is edited.
         QVERIFY(!table.setData(table.index(0, DelaTable::Number), "1"));
         DelaTable limited(DelaTable::Kind::Limited);

@@ -169,7 +169,7 @@ private slots:
         c.incomingCalls = -1;
         QTest::newRow("no incoming calls") << c << "Palvex message"
                                            << "Error: Type of incoming calls.";
-        for (const char* value : {"-1", "100", ""}) {
+        for (const char* value : {"-1", "100", "", "5x"}) {
             c = filled();
             c.minCalledDigits = value;
             QTest::addRow("min digits '%s'", value) << c << "Palvex message" << digits;
@@ -183,19 +183,18 @@ private slots:
         c.localAddress = QString(17, '1');
         QTest::newRow("17 digit address") << c << "Palvex message" << address;
         c.localAddress = "12,34";
-        QTest::newRow("comma in address") << c << "Palvex message"
-                                          << "The local address may not hold a comma or a control character";
+        QTest::newRow("comma in address") << c << "Palvex message" << address;
         c.localAddress = "12\rC_DAC";
-        QTest::newRow("CR in address") << c << "Palvex message"
-                                       << "The local address may not hold a comma or a control character";
+        QTest::newRow("CR in address") << c << "Palvex message" << address;
+        c.localAddress = "12a";
+        QTest::newRow("letter in address") << c << "Palvex message" << address;
         c = filled();
         c.localSubAddress = "";
         QTest::newRow("empty sub-address") << c << "Palvex message"
                                            << "The local sub adderss have to be between 1 to 4 digits";
         c.localSubAddress = "1\n2";
-        QTest::newRow("LF in sub-address")
-            << c << "Palvex message"
-            << "The local sub address may not hold a comma or a control character";
+        QTest::newRow("LF in sub-address") << c << "Palvex message"
+                                           << "The local sub adderss have to be between 1 to 4 digits";
     }
     void composeRefusesBadValues() {
         QFETCH(isdn::Controls, controls);

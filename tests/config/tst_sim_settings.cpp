@@ -245,8 +245,10 @@ private slots:
         rig.ports("GSM", "GSM");
         rig.console.groupsTree().BuildGroupsTree(false);
         rig.console.groupsTree().select("SIM112");
+        rig.prompter.script(Prompt::Button::Yes); // never read on this connection: asked first
         QVERIFY(rig.console.simEditor().write(form()));
         QVERIFY(rig.writeEnded());
+        QCOMPARE(rig.prompter.prompts().front().title, QStringLiteral("Warning"));
         const QString line = "C_SIM112,*31#,0000,,1,500,,0,0,0,0,00085923,62," + kRows234 + "0,";
         QCOMPARE(rig.commandsSent(), QStringList{line});
         QCOMPARE(rig.panel(), QStringLiteral("Write data complete successful.."));

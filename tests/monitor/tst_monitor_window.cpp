@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 using monitorrig::Fixture;
 
@@ -308,6 +310,43 @@ private slots:
         w.grab("monitor-dialer");
         w.window.findChild<QPushButton*>("cmdExit")->click();
         QVERIFY(!dialer->isVisible());
+    }
+
+    // The dial boxes take what is typed; a text that is no dial string is
+    // refused with the reason, never sent with its comma dropped.
+    void aDialStringWithACommaIsRefusedNotRewritten_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("dial box") << "txtDial"
+                                  << "cmdSend"
+                                  << "sent";
+        QTest::newRow("stored number") << "txtStorNumber_0"
+                                       << "cmdStore_0"
+                                       << "stored";
+    }
+    void aDialStringWithACommaIsRefusedNotRewritten() {
+        QFETCH(QString, box);
+        QFETCH(QString, button);
+        QFETCH(QString, what);
+        Fixture f;
+        QVERIFY(f.connected());
+        Window w(f);
+        w.find<QPushButton>("cmdDTMF")->click();
+        auto* edit = w.find<QLineEdit>(box);
+        QTest::keyClicks(edit, "80,1");
+        QCOMPARE(edit->text(), QStringLiteral("80,1"));
+        const std::size_t before = f.prompter.prompts().size();
+        w.find<QPushButton>(button)->click();
+        QCOMPARE(f.prompter.prompts().size(), before + 1);
+        QCOMPARE(f.prompter.last().title, QStringLiteral("DTMF"));
+        QCOMPARE(f.prompter.last().text,
+                 "The DTMF string \"80,1\" cannot be " + what +
+                     ": it may hold only the digits 0-9, *, #, A-D and P (a one-second pause), at most 16 "
+                     "characters.");
+        f.settle(200);
+        QVERIFY(f.sim.receivedLines().filter("C_TGN").isEmpty());
+        QCOMPARE(SettingsFile(f.console.paths().settingsFile()).get("DTMF", "number0"), QString());
     }
 };
 

@@ -92,7 +92,7 @@ void buildCdrSettings(QGroupBox* box) {
     auto* form = new QGridLayout;
     static_cast<QVBoxLayout*>(box->layout())->addLayout(form);
     form->addWidget(new QLabel(QStringLiteral("Check every :"), box), 0, 0);
-    form->addWidget(lineEdit(box, QStringLiteral("txtCDRDownLimit"), 4), 0, 1);
+    form->addWidget(lineEdit(box, QStringLiteral("txtCDRDownLimit"), 0), 0, 1);
     form->addWidget(new QLabel(QStringLiteral("Minutes"), box), 0, 2);
     form->addWidget(new QLabel(QStringLiteral("Export every :"), box), 1, 0);
     form->addWidget(lineEdit(box, QStringLiteral("txtCDRRecordLimit"), 4), 1, 1);

@@ -23,6 +23,7 @@
 using allocation::Slot;
 
 using pagewidgets::lineEdit;
+using pagewidgets::markRefused;
 using pagewidgets::named;
 using pagewidgets::safeField;
 
@@ -83,6 +84,36 @@ AllocationPage::AllocationPage(allocation::AllocationSettings& settings, Prompte
             });
     connect(&m_settings, &allocation::AllocationSettings::showRequested, this,
             [this] { setControls(m_settings.show(controls())); });
+    connect(&m_settings, &allocation::AllocationSettings::cleared, this, &AllocationPage::clearAll);
+    connect(&m_settings, &allocation::AllocationSettings::fieldRefused, this,
+            [this](const QString& name, int row, int column) {
+                markRefused(findChild<QWidget*>(name), row, column);
+            });
+}
+
+void AllocationPage::clearAll() {
+    for (QRadioButton* mode : m_modes) {
+        // Auto-exclusive buttons cannot all be unchecked otherwise.
+        mode->setAutoExclusive(false);
+        mode->setChecked(false);
+        mode->setAutoExclusive(true);
+        mode->setEnabled(true);
+    }
+    m_byPrefixes->setChecked(false);
+    m_waiting->clear();
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_portChecks[i]->setChecked(false);
+        m_bchTags[i].clear();
+        m_stockTags[i].clear();
+        m_groups[i]->clear();
+        m_channelChecks[i]->setChecked(false);
+        m_numbers[i]->clear();
+    }
+    m_allPorts->setChecked(false);
+    m_allChannels->setChecked(false);
+    for (QLineEdit* prefix : m_prefixes)
+        prefix->clear();
+    showTags();
 }
 
 void AllocationPage::build() {
@@ -121,7 +152,7 @@ QWidget* AllocationPage::buildPorts() {
             named(new BChannelLabel(Slot::PortLabel, i, box), QStringLiteral("lblTSLBch_%1").arg(i));
         m_groups[index] = safeField(box, QStringLiteral("txtTSLPRF_%1").arg(i), 1);
         m_groups[index]->setMaximumWidth(40);
-        m_groups[index]->installEventFilter(this);
+        m_groups[index]->setToolTip(QStringLiteral("Prefix group: 0 (none), 1 or 2"));
         m_stockLabels[index] =
             named(new BChannelLabel(Slot::Stock, i, box), QStringLiteral("lblTSLStock_%1").arg(i));
         grid->addWidget(m_portChecks[index], i + 1, 0);
@@ -323,13 +354,6 @@ bool AllocationPage::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 2; ++i) {
         if (watched == m_numbers[std::size_t(i)] && event->type() == QEvent::FocusOut)
             checkDuplicate(i);
-        if (watched == m_groups[std::size_t(i)] && event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->text().isEmpty() || key->text().at(0).unicode() < 0x20)
-                return false; // navigation and editing keys act as usual
-            m_groups[std::size_t(i)]->setText(allocation::prefixGroupKey(key->text()));
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -65,6 +65,8 @@ private:
     void showTags();
     void onByPrefixes(bool on);
     void clearPrefixes();
+    // Empties every box: a new connection's page shows nothing of the gateway before.
+    void clearAll();
 
     allocation::AllocationSettings& m_settings;
     Prompter& m_prompter;

@@ -3,6 +3,7 @@
 
 #include "config/clock_command.h"
 #include "config/gateway_clock.h"
+#include "seams/timer_source.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 using pagewidgets::lineEdit;
+using pagewidgets::markRefused;
 using pagewidgets::named;
 using pagewidgets::safeField;
 
@@ -38,11 +40,54 @@ IsdnPage::IsdnPage(IsdnSettings& settings, GatewayClock& clock, QWidget* parent)
     build();
     connect(&m_settings, &IsdnSettings::showRequested, this,
             [this] { setControls(m_settings.show(controls())); });
-    connect(&m_clock, &GatewayClock::clockAnswered, this,
-            [this](const Fields& f) { onClockAnswer(f[0], f[1], f[2], f[3]); });
+    connect(&m_settings, &IsdnSettings::cleared, this, [this] {
+        setControls({});
+        setFollowing(true);
+        updateOffset();
+    });
+    connect(&m_settings, &IsdnSettings::fieldRefused, this,
+            [this](const QString& name) { markRefused(findChild<QWidget*>(name)); });
+    connect(&m_settings, &IsdnSettings::timeWritten, this, [this] { setFollowing(true); });
     connect(&m_clock, &GatewayClock::displayChanged, this, &IsdnPage::updateOffset);
-    connect(m_date, &QDateEdit::dateChanged, this,
-            [this](const QDate& date) { m_day->setCurrentIndex(clockcommand::weekdayPosition(date)); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        m_day->setCurrentIndex(clockcommand::weekdayPosition(date));
+        if (!m_settingPickers)
+            setFollowing(false);
+    });
+    connect(m_time, &QTimeEdit::timeChanged, this, [this] {
+        if (!m_settingPickers)
+            setFollowing(false);
+    });
+    m_follower = m_settings.timers().createTimer();
+    m_follower->setInterval(1000);
+    connect(m_follower.get(), &Timer::timeout, this, &IsdnPage::followComputerClock);
+    setFollowing(true);
+}
+
+IsdnPage::~IsdnPage() = default;
+
+void IsdnPage::setFollowing(bool follow) {
+    m_follow = follow;
+    if (follow) {
+        followComputerClock();
+        m_follower->start();
+    } else {
+        m_follower->stop();
+    }
+}
+
+void IsdnPage::followComputerClock() {
+    if (!m_follow)
+        return;
+    const QDateTime now = m_settings.computerNow();
+    const QTime minute(now.time().hour(), now.time().minute());
+    m_settingPickers = true;
+    if (m_date->date() != now.date())
+        m_date->setDate(now.date());
+    if (m_time->time() != minute)
+        m_time->setTime(minute);
+    m_day->setCurrentIndex(clockcommand::weekdayPosition(m_date->date()));
+    m_settingPickers = false;
 }
 
 void IsdnPage::build() {
@@ -108,10 +153,8 @@ void IsdnPage::build() {
     m_time = named(new QTimeEdit(timeBox), "dtpClock");
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_day = selector(timeBox, "cmbDay", clockcommand::weekdayTexts());
-    const QDateTime now = m_now();
-    m_date->setDate(now.date());
-    m_day->setCurrentIndex(clockcommand::weekdayPosition(now.date()));
-    m_time->setTime(QTime(now.time().hour(), now.time().minute()));
+    m_date->setToolTip(QStringLiteral("Follows the computer's clock until changed"));
+    m_time->setToolTip(QStringLiteral("Follows the computer's clock until changed"));
     m_offset = named(new QLabel(timeBox), "lblClockOffset");
     auto* setTime = named(new QPushButton(QStringLiteral("Set System Time"), timeBox), "cmdSetTime");
     timeRow->addWidget(new QLabel(QStringLiteral("Date:"), timeBox));
@@ -161,20 +204,8 @@ void IsdnPage::setControls(const isdn::Controls& c) {
     m_ismVersion->setText(c.ismVersion);
 }
 
-void IsdnPage::onClockAnswer(const QString& day, const QString& month, const QString& year,
-                             const QString& weekday) {
-    // A date the calendar does not have (31/02) leaves the pickers as they are.
-    const auto date = clockcommand::pickerDate(day, month, year);
-    if (!date)
-        return;
-    m_date->setDate(*date);
-    const long long position = leadingNumber(weekday) - 1;
-    if (position >= 0 && position < 7)
-        m_day->setCurrentIndex(int(position));
-}
-
 void IsdnPage::updateOffset() {
-    m_offset->setText(clockcommand::offsetText(clockcommand::gatewayTime(m_clock.texts()), m_now()));
+    m_offset->setText(clockcommand::offsetText(m_settings.gatewayNow(), m_settings.computerNow()));
 }
 
 void IsdnPage::showEvent(QShowEvent* event) {

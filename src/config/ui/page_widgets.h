@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QString>
 #include <QWidget>
 
@@ -47,13 +47,54 @@ inline QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength =
     return edit;
 }
 
-// A text box that never takes a comma or a control character: either would break the command line
-// its value goes into.
+// A text box for a value that goes into a command line. It takes whatever is
+// typed or pasted, so nothing is ever cut or dropped without a word; the
+// write checks the value against its caption (length, range, a comma or a
+// control character) and refuses it with a message naming the field.
 inline QLineEdit* safeField(QWidget* parent, const QString& name, int maxLength) {
-    auto* edit = lineEdit(parent, name, maxLength);
-    static const QRegularExpression safe(QStringLiteral("[^,\\x00-\\x1f\\x7f]*"));
-    edit->setValidator(new QRegularExpressionValidator(safe, edit));
-    return edit;
+    Q_UNUSED(maxLength); // the write checks the length and says so
+    return lineEdit(parent, name);
+}
+
+// A control whose value a write refused: it takes the focus and a red frame,
+// which goes at its next edit (or when it is marked again).
+inline void markRefused(QWidget* control, int row = -1, int column = -1) {
+    if (!control)
+        return;
+    if (!control->property("refused").toBool()) {
+        control->setProperty("styleBeforeRefused", control->styleSheet());
+        control->setProperty("refused", true);
+        QString style = control->styleSheet();
+        if (!style.isEmpty() && !style.trimmed().endsWith(QLatin1Char(';')))
+            style += QLatin1Char(';');
+        control->setStyleSheet(style + QStringLiteral("border: 2px solid #d00000;"));
+    }
+    const auto unmark = [control] {
+        if (!control->property("refused").toBool())
+            return;
+        control->setProperty("refused", false);
+        control->setStyleSheet(control->property("styleBeforeRefused").toString());
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (!edit->property("refusedWatched").toBool()) {
+            edit->setProperty("refusedWatched", true);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, unmark);
+        }
+    }
+    if (auto* box = qobject_cast<QComboBox*>(control)) {
+        if (!box->property("refusedWatched").toBool()) {
+            box->setProperty("refusedWatched", true);
+            QObject::connect(box, &QComboBox::activated, box, unmark);
+        }
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->model() && row >= 0) {
+        view->setCurrentIndex(view->model()->index(row, column));
+        if (!view->property("refusedWatched").toBool()) {
+            view->setProperty("refusedWatched", true);
+            QObject::connect(view->model(), &QAbstractItemModel::dataChanged, view, unmark);
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace pagewidgets

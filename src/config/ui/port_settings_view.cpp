@@ -93,6 +93,15 @@ PortSettingsView::PortSettingsView(GatewayModel& model, PortEditor& editor, QWid
     build();
     ShowData(QStringLiteral("ERR"), QStringLiteral("11"));
     connect(&m_model, &GatewayModel::portChanged, this, &PortSettingsView::followModel);
+    connect(&m_editor, &PortEditor::fieldRefused, this,
+            [this](const QString& name) { pagewidgets::markRefused(findChild<QWidget*>(name)); });
+    // A new connection: the port shown shows nothing of the gateway before.
+    connect(&m_model, &GatewayModel::modelReset, this, [this] {
+        if (m_kind != u"MOD" && m_kind != u"CDM")
+            return;
+        m_marker->clearAll();
+        showPort(m_kind, m_slave, m_module);
+    });
 }
 
 void PortSettingsView::followModel(int slave, int module) {
@@ -131,11 +140,11 @@ void PortSettingsView::build() {
     m_cdmaNumber = lineEdit(this, QStringLiteral("txtCdmaNumber"));
     m_cdmaNumber->setReadOnly(true);
     addRow(m_cdmaLabel, m_cdmaNumber, nullptr);
-    m_minDigits = lineEdit(this, QStringLiteral("TxtMinDigits"), 2);
+    m_minDigits = lineEdit(this, QStringLiteral("TxtMinDigits"));
     addRow(new QLabel(QStringLiteral("Min. Digits (Between 2-7)"), this), m_minDigits, include(0));
-    m_maxDigits = lineEdit(this, QStringLiteral("TxtMaxDigits"), 2);
+    m_maxDigits = lineEdit(this, QStringLiteral("TxtMaxDigits"));
     addRow(new QLabel(QStringLiteral("Max. Digits (Between 5-32)"), this), m_maxDigits, include(1));
-    m_pause = lineEdit(this, QStringLiteral("TxtIntDigPause"), 3);
+    m_pause = lineEdit(this, QStringLiteral("TxtIntDigPause"));
     addRow(new QLabel(QStringLiteral("Inter digit pause (Between 1-200)"), this), m_pause, include(2));
     m_sendComplete = named(new QComboBox(this), QStringLiteral("CmbSendComplete"));
     m_sendComplete->addItems({QStringLiteral("OMIT"), QStringLiteral("HASH")});
@@ -144,7 +153,7 @@ void PortSettingsView::build() {
     m_relaxTime->addItems({"0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5"});
     addRow(new QLabel(QStringLiteral("Intercall Timer ( in Second ) "), this), m_relaxTime, include(4));
     m_noRegLabel = new QLabel(QStringLiteral("No REG Timer (60-255),0 =disable"), this);
-    m_noRegTimer = lineEdit(this, QStringLiteral("txtNoRegTimer"), 3);
+    m_noRegTimer = lineEdit(this, QStringLiteral("txtNoRegTimer"));
     addRow(m_noRegLabel, m_noRegTimer, include(6));
     m_audioLabel = new QLabel(QStringLiteral("Audio mode"), this);
     m_audio = named(new QComboBox(this), QStringLiteral("cmbAUDIO"));
@@ -282,6 +291,12 @@ void PortSettingsView::showPort(const QString& kind, int slave, int module) {
         m_moduleType->setText(QStringLiteral("WaveCom"));
         m_txWaveCom->setValue(int(leadingNumber(record->txVolume)));
         m_rxWaveCom->setValue(int(leadingNumber(record->rxVolume)));
+    }
+    if (!m_model.isPortRead(slave, module)) {
+        // Not read on this connection: the boxes stay empty until it is.
+        m_moduleType->clear();
+        markReferences();
+        return;
     }
     m_noRegTimer->setText(numberText(record->noRegTimer));
     m_dayRestore->setText(numberText(record->restoreDay));

@@ -41,9 +41,18 @@ SimSettingsView::SimSettingsView(GatewayModel& model, SimEditor& editor, PortEdi
     setObjectName(QStringLiteral("simSettingsView"));
     build();
     connect(&m_editor, &SimEditor::timeRowsAdjusted, this, &SimSettingsView::showTimeRows);
+    connect(&m_editor, &SimEditor::fieldRefused, this,
+            [this](const QString& name) { pagewidgets::markRefused(findChild<QWidget*>(name)); });
     connect(&m_model, &GatewayModel::simChanged, this, [this](int slave, int module, int sim) {
         if (m_kind == u"SIM" && m_sim == std::array<int, 3>{slave, module, sim})
             m_marker->rebase([&] { showSim(slave, module, sim); });
+    });
+    // A new connection: the SIM shown shows nothing of the gateway before.
+    connect(&m_model, &GatewayModel::modelReset, this, [this] {
+        if (m_kind != u"SIM")
+            return;
+        m_marker->clearAll();
+        showSim(m_sim[0], m_sim[1], m_sim[2]);
     });
 }
 
@@ -66,11 +75,11 @@ void SimSettingsView::build() {
 
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    m_predial = lineEdit(this, QStringLiteral("txtPhoneNum"), 32);
+    m_predial = lineEdit(this, QStringLiteral("txtPhoneNum"));
     grid->addWidget(include(0), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Predial "), this), 0, 1);
     grid->addWidget(m_predial, 0, 2);
-    m_pin = lineEdit(this, QStringLiteral("txtPIN"), 8);
+    m_pin = lineEdit(this, QStringLiteral("txtPIN"));
     m_pin->setEchoMode(QLineEdit::PasswordEchoOnEdit); // masked unless the operator edits it
     grid->addWidget(include(1), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("PIN Code (1-8 Digits)"), this), 1, 1);
@@ -103,7 +112,7 @@ void SimSettingsView::build() {
     bcch->addWidget(m_bcchMode[2], 0, 1, 1, 2);
     bcch->addWidget(m_bcchMode[1], 1, 1, 1, 2);
     bcch->addWidget(m_bcchMode[0], 2, 1);
-    m_lock = lineEdit(bcchPage, QStringLiteral("txtCelLock"), 3);
+    m_lock = lineEdit(bcchPage, QStringLiteral("txtCelLock"));
     m_lockLabel = new QLabel(bcchPage);
     bcch->addWidget(m_lock, 2, 2);
     m_rssiLabel = new QLabel(QStringLiteral("RSSI ( select from list ) "), bcchPage);
@@ -113,11 +122,11 @@ void SimSettingsView::build() {
     bcch->addWidget(m_rssiLabel, 3, 1);
     bcch->addWidget(m_rssi, 3, 2);
     m_timerLabel = new QLabel(QStringLiteral("Timer ( 0 - 250  , 0 - Disable ) "), bcchPage);
-    m_timer = lineEdit(bcchPage, QStringLiteral("txtBcchTimer"), 3);
+    m_timer = lineEdit(bcchPage, QStringLiteral("txtBcchTimer"));
     bcch->addWidget(m_timerLabel, 4, 1);
     bcch->addWidget(m_timer, 4, 2);
     m_netIdLabel = new QLabel(QStringLiteral("Operator ID ( 1 -  999999 ,  0 - Any  ) "), bcchPage);
-    m_netId = lineEdit(bcchPage, QStringLiteral("txtBcchNetID"), 6);
+    m_netId = lineEdit(bcchPage, QStringLiteral("txtBcchNetID"));
     bcch->addWidget(m_netIdLabel, 5, 1);
     bcch->addWidget(m_netId, 5, 2);
     bcch->setRowStretch(6, 1);
@@ -133,8 +142,8 @@ void SimSettingsView::build() {
         const auto ri = std::size_t(r);
         m_rowEnabled[ri] = named(new QCheckBox(QStringLiteral("Int_%1").arg(r + 1), timePage),
                                  QStringLiteral("chkTimeIntEnable_%1").arg(r));
-        m_from[ri] = lineEdit(timePage, QStringLiteral("txtTimeIntFrom_%1").arg(r), 5);
-        m_to[ri] = lineEdit(timePage, QStringLiteral("txtTimeIntTo_%1").arg(r), 5);
+        m_from[ri] = lineEdit(timePage, QStringLiteral("txtTimeIntFrom_%1").arg(r));
+        m_to[ri] = lineEdit(timePage, QStringLiteral("txtTimeIntTo_%1").arg(r));
         m_from[ri]->setMaximumWidth(60);
         m_to[ri]->setMaximumWidth(60);
         table->addWidget(m_rowEnabled[ri], r + 1, 1);

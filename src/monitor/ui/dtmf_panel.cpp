@@ -10,14 +10,13 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-QValidator* dialValidator(QObject* parent) {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9*#A-DP]{0,16}")), parent);
-}
+// The dial fields take what is typed: the dialer refuses a text that is not a
+// dial string with a message, so "80,1" is never quietly sent as "801".
+const QString kDialTip = QStringLiteral("0-9, *, #, A-D, P = one-second pause; at most 16");
 
 } // namespace
 
@@ -36,8 +35,7 @@ DtmfPanel::DtmfPanel(DtmfDialer& dialer, QWidget* parent) : QFrame(parent), m_di
     top->addWidget(m_ports);
     m_dial = new QLineEdit(this);
     m_dial->setObjectName(QStringLiteral("txtDial"));
-    m_dial->setMaxLength(DtmfDialer::kMaxDigits);
-    m_dial->setValidator(dialValidator(m_dial));
+    m_dial->setToolTip(kDialTip);
     top->addWidget(m_dial, 1);
     m_send = new QPushButton(QStringLiteral("Send"), this);
     m_send->setObjectName(QStringLiteral("cmdSend"));
@@ -62,8 +60,7 @@ DtmfPanel::DtmfPanel(DtmfDialer& dialer, QWidget* parent) : QFrame(parent), m_di
     for (int i = 0; i < 4; ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QStringLiteral("txtStorNumber_%1").arg(i));
-        field->setMaxLength(DtmfDialer::kMaxDigits);
-        field->setValidator(dialValidator(field));
+        field->setToolTip(kDialTip);
         auto* store = new QPushButton(QStringLiteral("Store"), this);
         store->setObjectName(QStringLiteral("cmdStore_%1").arg(i));
         connect(store, &QPushButton::clicked, this, [this, i, field] { m_dialer.Store(i, field->text()); });
