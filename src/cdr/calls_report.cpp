@@ -151,10 +151,10 @@ void CallsReport::writeManual(int button, const QString& fileName) {
         const QString root = cdrexport::xmlRootName(QStringLiteral("CDR") + (m_esn ? m_esn() : QString()));
         result = cdrexport::writeFile(fileName, cdrexport::Format::Xml, fromList, false, root);
     } else {
-        m_parts.store.ensureDatabase();
-        if (m_parts.store.checkpoint())
-            result = cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(),
-                                          m_parts.store.path());
+        const QString source = m_parts.store.databaseFileForCopy();
+        if (!source.isEmpty())
+            result =
+                cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(), source);
     }
     if (!result.ok)
         m_parts.prompter.ask(Prompt::error(QStringLiteral("Error"), QStringLiteral("Error: can't write ") +
@@ -245,11 +245,12 @@ bool CallsReport::AutoExport() {
         return store.forEachCells(visit, lastRow);
     };
     const auto attempt = [&] {
-        if (format == cdrexport::Format::Database && !store.checkpoint())
+        QString source;
+        if (format == cdrexport::Format::Database && (source = store.databaseFileForCopy()).isEmpty())
             return cdrexport::Result{};
         const QString target = cdrexport::unusedName(QDir(s.Path).filePath(automaticName() + extension));
         return cdrexport::writeFile(target, format, fromStore, s.Header == u"1", QStringLiteral("CDR"),
-                                    store.path());
+                                    source);
     };
     bool ok = lastRow > 0 && attempt().ok;
     if (!ok && lastRow > 0 && QDir(s.Path) != QDir(defaultPath())) {

@@ -110,6 +110,20 @@ void CdrDownload::Start() {
     m_parts.bar.StartProgress(kBarMode, kSlotBudgetMs, int(m_requests.size()));
 }
 
+void CdrDownload::finishInFlight() {
+    if (!m_active)
+        return;
+    m_finishing = true;
+    m_finishingSlotEnds = 0;
+    if (!awaitingConfirmation())
+        Finish();
+}
+
+bool CdrDownload::awaitingConfirmation() const {
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const Slot& slot) { return !slot.awaitedId.isEmpty(); });
+}
+
 void CdrDownload::Stop() {
     Finish();
     ArmCountdown();
@@ -118,6 +132,7 @@ void CdrDownload::Stop() {
 void CdrDownload::Finish() {
     const bool wasActive = m_active;
     m_active = false;
+    m_finishing = false;
     m_parts.bar.EndProgress(kBarMode);
     setText(QStringLiteral("Done ..."));
     m_countdown->stop();
@@ -171,6 +186,11 @@ void CdrDownload::onSlotEnd(int code) {
     if (code != kBarMode || !m_active)
         return;
     m_parts.bar.RestoreSpeed(kBarMode);
+    if (m_finishing) {
+        if (++m_finishingSlotEnds >= 2 || !awaitingConfirmation())
+            Finish();
+        return;
+    }
     if (m_current >= int(m_requests.size()) - 1)
         return;
     ++m_current;
@@ -186,6 +206,10 @@ void CdrDownload::onBatchEnd(int code) {
         return;
     if (!m_active) {
         m_parts.bar.EndProgress(kBarMode);
+        return;
+    }
+    if (m_finishing) {
+        Finish();
         return;
     }
     // A gateway that announces records it never sends (or answers nothing) would
@@ -263,6 +287,8 @@ void CdrDownload::onRecord(int index, const Message& message) {
     const QString mcu = message.field(0);
     const QString id = message.field(2);
     slot.recordId = id;
+    if (m_finishing)
+        return; // it stays on the gateway for the next download
     if (message.field(3) == u"255") {
         // The gateway holds nothing: whatever we were waiting on was deleted.
         noteUnconfirmed(slot);
@@ -326,6 +352,8 @@ void CdrDownload::onAcknowledgement(const QString& line) {
     slot.state = 2;
     m_parts.bar.setProgressSpeed(kBarMode, kQuickMs);
     updatePercent();
+    if (m_finishing && !awaitingConfirmation())
+        Finish();
 }
 
 bool CdrDownload::settleGone(const QString& mcu, const QString& keepId) {

@@ -70,6 +70,14 @@ public:
     void Stop();
     void Finish();
     void ArmCountdown();
+    // Ends the download without leaving a record half-way: no further request goes out and no
+    // further record is acknowledged; the download finishes once the acknowledgement that is out
+    // has been confirmed, or at the second slot end without a confirmation (the record is then
+    // settled by its ID on the next download).
+    void finishInFlight();
+    bool isFinishing() const { return m_finishing; }
+    // An acknowledgement is out and its confirmation has not come yet.
+    bool awaitingConfirmation() const;
 
     bool isActive() const { return m_active; }
     int downloaded() const { return m_downloaded; }
@@ -144,5 +152,7 @@ private:
     int m_skin = 0;
     int m_storedThisBatch = 0;
     int m_idleBatches = 0;
+    bool m_finishing = false;
+    int m_finishingSlotEnds = 0;
     Troubles m_troubles;
 };

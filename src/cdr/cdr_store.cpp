@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -40,7 +44,9 @@ QString columnDefinitions() {
 void bindAt(QSqlQuery& query, std::initializer_list<QVariant> values, const CdrRecord* record = nullptr) {
     int at = 0;
     for (const QVariant& value : values)
-        query.bindValue(at++, value);
+        query.bindValue(at++, value.typeId() == QMetaType::QString && value.toString().isNull()
+                                  ? QVariant(QStringLiteral(""))
+                                  : value);
     if (record)
         for (const QString& value : record->values)
             query.bindValue(at++, value.isNull() ? QStringLiteral("") : value);
@@ -53,14 +59,301 @@ CdrRecord recordAt(const QSqlQuery& query, int first) {
     return record;
 }
 
+// The first key of the advisory locks of gateway downloads ("HALY"); the second is the ESN's hash.
+constexpr int kLockClass = 0x48414C59;
+// How long opening the server may take before it counts as unreachable.
+constexpr int kServerConnectSeconds = 5;
+
+QString serverAddressText(const QString& url) {
+    return QUrl(url).toString(QUrl::RemovePassword);
+}
+
 } // namespace
+
+// One connection to a server, shared by every store of the process that names it. A lost session
+// is replaced by a new connection of a new generation: statements and locks of the old one are void.
+struct CdrStore::Session {
+    QString baseName;
+    int generation = 0;
+    int users = 0;
+    bool suspect = false;       // a statement failed: check the connection before the next use
+    bool tablesReady = false;   // the tables were made (or found) on this generation
+    std::set<QString> locked;   // ESNs locked by stores of this process
+    std::vector<QString> names; // every connection name used, removed with the session
+    QString connection() const { return baseName + QLatin1Char('-') + QString::number(generation); }
+};
+
+std::map<QString, std::unique_ptr<CdrStore::Session>>& CdrStore::sessions() {
+    static std::map<QString, std::unique_ptr<Session>> all;
+    return all;
+}
 
 CdrStore::CdrStore(QString templatePath, QObject* parent)
     : QObject(parent), m_templatePath(std::move(templatePath)),
       m_connection(QStringLiteral("cdr-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 CdrStore::~CdrStore() {
+    setServer(QString());
     close();
+}
+
+bool CdrStore::isServerUrl(const QString& text) {
+    const QString scheme = QUrl(text.trimmed()).scheme();
+    return scheme == u"postgresql" || scheme == u"postgres";
+}
+
+bool CdrStore::setServer(const QString& url, QString* error) {
+    const QString text = url.trimmed();
+    if (!text.isEmpty()) {
+        const QUrl parsed(text, QUrl::StrictMode);
+        QString problem;
+        if (!parsed.isValid() || !isServerUrl(text))
+            problem = QStringLiteral("not a postgresql:// address");
+        else if (parsed.host().isEmpty())
+            problem = QStringLiteral("no host in ") + serverAddressText(text);
+        else if (parsed.path().size() < 2 || parsed.path().indexOf(u'/', 1) >= 0)
+            problem = QStringLiteral("no database name in ") + serverAddressText(text);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
+    if (text == m_server)
+        return true;
+    unlockGateway();
+    close();
+    if (!m_server.isEmpty()) {
+        auto found = sessions().find(m_server);
+        if (found != sessions().end() && --found->second->users == 0) {
+            for (const QString& name : found->second->names) {
+                if (!QSqlDatabase::contains(name))
+                    continue;
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+            sessions().erase(found);
+        }
+    }
+    m_server = text;
+    m_generation = -1;
+    m_count = -1;
+    if (!m_server.isEmpty()) {
+        std::unique_ptr<Session>& entry = sessions()[m_server];
+        if (!entry) {
+            entry = std::make_unique<Session>();
+            entry->baseName =
+                QStringLiteral("cdr-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        }
+        ++entry->users;
+    }
+    return true;
+}
+
+CdrStore::Session* CdrStore::session() const {
+    if (m_server.isEmpty())
+        return nullptr;
+    const auto found = sessions().find(m_server);
+    return found == sessions().end() ? nullptr : found->second.get();
+}
+
+void CdrStore::setEsn(const QString& esn) {
+    if (esn == m_esn)
+        return;
+    unlockGateway();
+    m_esn = esn;
+    m_count = -1;
+}
+
+QString CdrStore::path() const {
+    return usesServer() ? serverAddressText(m_server) : m_path;
+}
+
+QString CdrStore::esnFilter(const QString& rest) const {
+    return usesServer() ? QStringLiteral(" WHERE esn = ?") +
+                              (rest.isEmpty() ? QString() : QStringLiteral(" AND ") + rest)
+                        : (rest.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rest);
+}
+
+void CdrStore::forgetStatements() {
+    m_statements.clear();
+}
+
+bool CdrStore::openServer() {
+    Session* s = session();
+    if (!s)
+        return fail(QStringLiteral("no server"), QString());
+    if (s->generation == 0 || !QSqlDatabase::contains(s->connection()) ||
+        !QSqlDatabase::database(s->connection(), false).isOpen() || s->suspect) {
+        bool alive = false;
+        if (s->generation > 0 && QSqlDatabase::contains(s->connection())) {
+            QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
+            if (db.isOpen()) {
+                QSqlQuery probe(db);
+                alive = probe.exec(QStringLiteral("SELECT 1"));
+            }
+        }
+        if (alive) {
+            s->suspect = false;
+        } else {
+            // A new session: what the old one held (statements, locks, tables checked) is gone. The
+            // old driver goes with its connection, so the statements prepared on it are let go
+            // without a word to a server that is no longer there.
+            if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
+                QSqlDatabase::removeDatabase(s->connection());
+            ++s->generation;
+            s->suspect = false;
+            s->tablesReady = false;
+            s->locked.clear();
+            const QUrl url(m_server);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s->connection());
+            s->names.push_back(s->connection());
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=%1;application_name=halyard").arg(kServerConnectSeconds));
+            if (!db.open()) {
+                s->suspect = true;
+                return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());
+            }
+            // The server's notices ("already exists, skipping") are no news to anyone.
+            QSqlQuery quiet(db);
+            quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
+        }
+    }
+    if (m_generation != s->generation) {
+        forgetStatements();
+        m_generation = s->generation;
+    }
+    if (s->tablesReady)
+        return true;
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    const QString bookkeeping = QStringLiteral(
+        "esn TEXT NOT NULL, mcu TEXT NOT NULL, record_id TEXT NOT NULL, digest TEXT NOT NULL, ");
+    // Two collectors starting together must not both make the tables: the transaction lock orders them.
+    const QStringList statements{
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kLockClass),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (row_id BIGSERIAL PRIMARY KEY, esn TEXT NOT NULL, ") +
+            columnDefinitions() + QLatin1Char(')'),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_esn_row ON CDR (esn, row_id)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (seq BIGSERIAL, ") + bookkeeping +
+            columnDefinitions() + QStringLiteral(", PRIMARY KEY (esn, mcu, record_id))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + bookkeeping +
+            QStringLiteral("stored_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                           "PRIMARY KEY (esn, mcu, record_id, digest))"),
+    };
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
+    for (const QString& sql : statements) {
+        if (!query.exec(sql)) {
+            const QString detail = query.lastError().text();
+            db.rollback();
+            return fail(QStringLiteral("cannot prepare ") + path(), detail);
+        }
+    }
+    if (!db.commit())
+        return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
+    s->tablesReady = true;
+    return true;
+}
+
+bool CdrStore::tryLockGateway() {
+    if (usesServer()) {
+        if (m_esn.isEmpty() || !open())
+            return false;
+        Session* s = session();
+        if (holdsGatewayLock())
+            return true;
+        if (s->locked.count(m_esn))
+            return fail(QStringLiteral("the gateway is locked"), m_esn);
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(%1, hashtext(?))").arg(kLockClass));
+        query.addBindValue(m_esn);
+        if (!run(query, QStringLiteral("cannot lock ") + path()) || !query.next())
+            return false;
+        if (!query.value(0).toBool())
+            return fail(QStringLiteral("the gateway is locked"), m_esn);
+        s->locked.insert(m_esn);
+        m_lockedEsn = m_esn;
+        m_lockGeneration = s->generation;
+        return true;
+    }
+    if (m_lockFile && m_lockFile->isLocked())
+        return true;
+    ensureDatabase();
+    if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
+        return true;
+    m_lockFile = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    // Never stale by age: a lock file whose process is gone is taken over.
+    m_lockFile->setStaleLockTime(0);
+    if (m_lockFile->tryLock(0))
+        return true;
+    m_lockFile.reset();
+    return fail(QStringLiteral("the gateway is locked"), m_path);
+}
+
+void CdrStore::unlockGateway() {
+    m_lockFile.reset();
+    if (m_lockedEsn.isEmpty())
+        return;
+    Session* s = session();
+    if (s && m_lockGeneration == s->generation && QSqlDatabase::contains(s->connection())) {
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT pg_advisory_unlock(%1, hashtext(?))").arg(kLockClass));
+        query.addBindValue(m_lockedEsn);
+        query.exec();
+        s->locked.erase(m_lockedEsn);
+    }
+    m_lockedEsn.clear();
+    m_lockGeneration = -1;
+}
+
+bool CdrStore::holdsGatewayLock() const {
+    if (usesServer()) {
+        const Session* s = session();
+        return s && !m_lockedEsn.isEmpty() && m_lockedEsn == m_esn && m_lockGeneration == s->generation;
+    }
+    return m_lockFile && m_lockFile->isLocked();
+}
+
+QString CdrStore::databaseFileForCopy() {
+    if (!usesServer()) {
+        ensureDatabase();
+        return checkpoint() ? m_path : QString();
+    }
+    if (!m_copyDir || !m_copyDir->isValid())
+        m_copyDir = std::make_unique<QTemporaryDir>();
+    const QString file = m_copyDir->filePath(QStringLiteral("CDR.mdb"));
+    QString error;
+    if (!m_copyDir->isValid() || !makeTemplate(file, &error)) {
+        fail(QStringLiteral("cannot write a copy"), error);
+        return QString();
+    }
+    const QString name = QStringLiteral("cdr-copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        copy.setDatabaseName(file);
+        if (copy.open() && copy.transaction()) {
+            QSqlQuery insert(copy);
+            insert.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                           placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+            bool inserted = true;
+            ok = forEachRecord([&](const CdrRecord& record) {
+                bindAt(insert, {}, &record);
+                inserted = inserted && insert.exec();
+            });
+            ok = ok && inserted && copy.commit();
+            insert = QSqlQuery();
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok ? file : QString();
 }
 
 QString CdrStore::createTableSql() {
@@ -91,16 +384,20 @@ bool CdrStore::makeTemplate(const QString& path, QString* error) {
 void CdrStore::setPath(const QString& path) {
     if (path == m_path)
         return;
+    m_lockFile.reset();
     close();
     m_path = path;
 }
 
 QSqlDatabase CdrStore::database() const {
+    if (const Session* s = session())
+        return QSqlDatabase::database(s->connection(), false);
     return QSqlDatabase::database(m_connection, false);
 }
 
 void CdrStore::close() {
     m_statements.clear();
+    m_generation = -1;
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -113,11 +410,15 @@ void CdrStore::close() {
 }
 
 bool CdrStore::fail(const QString& what, const QString& detail) {
+    if (Session* s = session())
+        s->suspect = true;
     m_lastError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
     return false;
 }
 
 bool CdrStore::ensureDatabase() {
+    if (usesServer())
+        return false;
     if (m_path.isEmpty())
         m_path = m_fallbackPath;
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:") || QFileInfo::exists(m_path))
@@ -130,6 +431,8 @@ bool CdrStore::ensureDatabase() {
 }
 
 bool CdrStore::open() {
+    if (usesServer())
+        return openServer();
     ensureDatabase();
     if (m_path.isEmpty())
         return fail(QStringLiteral("no database file"), QString());
@@ -172,6 +475,8 @@ bool CdrStore::open() {
 }
 
 bool CdrStore::checkpoint() {
+    if (usesServer())
+        return true;
     if (!QSqlDatabase::contains(m_connection) || !database().isOpen())
         return true;
     QSqlQuery query(database());
@@ -184,11 +489,17 @@ bool CdrStore::checkpoint() {
 
 bool CdrStore::writeAllowed() {
     if (m_gate && !m_gate())
-        return fail(QStringLiteral("cannot write ") + m_path, QStringLiteral("disk I/O error"));
+        return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("disk I/O error"));
+    if (m_lockRequired && !holdsGatewayLock())
+        return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("the gateway's lock was lost"));
     return true;
 }
 
 QSqlQuery& CdrStore::statement(const QString& sql) {
+    if (Session* s = session(); s && m_generation != s->generation) {
+        forgetStatements();
+        m_generation = s->generation;
+    }
     std::unique_ptr<QSqlQuery>& query = m_statements[sql];
     if (!query) {
         query = std::make_unique<QSqlQuery>(database());
@@ -206,6 +517,17 @@ bool CdrStore::run(QSqlQuery& query, const QString& what) {
 bool CdrStore::putPending(const Pending& p) {
     if (!open() || !writeAllowed())
         return false;
+    if (usesServer()) {
+        QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
+        for (const QString& name : CdrRecord::columnNames())
+            updates << name + QStringLiteral(" = EXCLUDED.") + name;
+        QSqlQuery& query = statement(
+            QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + columnList() +
+            QStringLiteral(") VALUES (?,?,?,?,") + placeholders(CdrRecord::kColumns) +
+            QStringLiteral(") ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u','));
+        bindAt(query, {m_esn, p.mcu, p.recordId, p.digest}, &p.record);
+        return run(query, QStringLiteral("cannot write ") + path());
+    }
     QSqlQuery& query =
         statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
                   QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
@@ -222,17 +544,24 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
-                  QStringLiteral(" FROM CDR_PENDING") + (all ? QString() : QStringLiteral(" WHERE mcu = ?")) +
-                  QStringLiteral(" ORDER BY rowid"));
+                  QStringLiteral(" FROM CDR_PENDING") +
+                  esnFilter(all ? QString() : QStringLiteral("mcu = ?")) +
+                  (usesServer() ? QStringLiteral(" ORDER BY seq") : QStringLiteral(" ORDER BY rowid")));
+    if (usesServer())
+        query.addBindValue(m_esn);
     if (!all)
         query.addBindValue(mcu);
-    if (!run(query, QStringLiteral("cannot read ") + m_path))
+    if (!run(query, QStringLiteral("cannot read ") + path()))
         return result;
     while (query.next())
         result.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                           recordAt(query, 3)});
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
+        return result;
+    }
     if (ok)
-        *ok = !query.lastError().isValid();
+        *ok = true;
     return result;
 }
 
@@ -247,9 +576,13 @@ std::vector<CdrStore::Pending> CdrStore::allPending(bool* ok) {
 bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return false;
-    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    bindAt(query, {mcu, recordId});
-    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING") +
+                                 esnFilter(QStringLiteral("mcu = ? AND record_id = ?")));
+    if (usesServer())
+        bindAt(query, {m_esn, mcu, recordId});
+    else
+        bindAt(query, {mcu, recordId});
+    const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish(); // a statement left open would keep the log from being folded into the file
     return found;
 }
@@ -257,11 +590,16 @@ bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
 std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return std::nullopt;
+    const bool server = usesServer();
     QSqlDatabase db = database();
-    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
-                                QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    bindAt(read, {mcu, recordId});
-    if (!run(read, QStringLiteral("cannot read ") + m_path) || !read.next()) {
+    QSqlQuery& read =
+        statement(QStringLiteral("SELECT digest,") + columnList() + QStringLiteral(" FROM CDR_PENDING") +
+                  esnFilter(QStringLiteral("mcu = ? AND record_id = ?")));
+    if (server)
+        bindAt(read, {m_esn, mcu, recordId});
+    else
+        bindAt(read, {mcu, recordId});
+    if (!run(read, QStringLiteral("cannot read ") + path()) || !read.next()) {
         read.finish();
         return std::nullopt;
     }
@@ -270,7 +608,40 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     read.finish();
     if (!writeAllowed())
         return std::nullopt;
-    const QString what = QStringLiteral("cannot write ") + m_path;
+    const QString what = QStringLiteral("cannot write ") + path();
+    if (server) {
+        // The key of cdr_stored is taken in the same transaction as the row is added: a record
+        // another session (or an earlier try) stored already adds no second row. The move need
+        // not wait for the disk, as below for a file.
+        if (!db.transaction()) {
+            fail(what, db.lastError().text());
+            return std::nullopt;
+        }
+        QSqlQuery& relaxed =
+            statement(QStringLiteral("SELECT set_config('synchronous_commit', 'off', true)"));
+        QSqlQuery& remember = statement(QStringLiteral("INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
+                                                       "VALUES (?,?,?,?) ON CONFLICT DO NOTHING"));
+        bindAt(remember, {m_esn, mcu, recordId, digest});
+        QSqlQuery& insert =
+            statement(QStringLiteral("INSERT INTO CDR (esn,") + columnList() +
+                      QStringLiteral(") VALUES (?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+        bindAt(insert, {m_esn}, &record);
+        QSqlQuery& remove =
+            statement(QStringLiteral("DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ?"));
+        bindAt(remove, {m_esn, mcu, recordId});
+        bool ok = run(relaxed, what) && run(remember, what);
+        const bool added = ok && remember.numRowsAffected() == 1;
+        ok = ok && (!added || run(insert, what)) && run(remove, what);
+        if (!ok || !db.commit()) {
+            if (ok)
+                fail(what, db.lastError().text());
+            db.rollback();
+            return std::nullopt;
+        }
+        if (added)
+            emit recordStored(record);
+        return record;
+    }
     // The move need not reach the disk before the next commit: should it be lost, the record
     // is still pending and the next download settles it by its ID. The write-ahead log keeps
     // the file whole either way; the next pending record's commit syncs this one with it.
@@ -309,10 +680,13 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
-    QSqlQuery& query =
-        statement(QStringLiteral("SELECT 1 FROM CDR_STORED WHERE mcu = ? AND record_id = ? AND digest = ?"));
-    bindAt(query, {mcu, recordId, digest});
-    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_STORED") +
+                                 esnFilter(QStringLiteral("mcu = ? AND record_id = ? AND digest = ?")));
+    if (usesServer())
+        bindAt(query, {m_esn, mcu, recordId, digest});
+    else
+        bindAt(query, {mcu, recordId, digest});
+    const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish();
     return found;
 }
@@ -324,10 +698,16 @@ bool CdrStore::append(const CdrRecord& record) {
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                  placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindAt(query, {}, &record);
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (usesServer()) {
+        query.prepare(QStringLiteral("INSERT INTO CDR (esn,") + columnList() +
+                      QStringLiteral(") VALUES (?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+        bindAt(query, {m_esn}, &record);
+    } else {
+        query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                      placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+        bindAt(query, {}, &record);
+    }
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     if (m_count >= 0)
         ++m_count;
@@ -341,19 +721,28 @@ qint64 CdrStore::count() {
     if (m_count >= 0)
         return m_count;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM CDR"));
-    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+    query.prepare(QStringLiteral("SELECT count(*) FROM CDR") + esnFilter());
+    if (usesServer())
+        query.addBindValue(m_esn);
+    if (!run(query, QStringLiteral("cannot read ") + path()) || !query.next())
         return -1;
-    m_count = query.value(0).toLongLong();
-    return m_count;
+    // Other programs add rows to a server's table: its count is never kept.
+    if (!usesServer())
+        m_count = query.value(0).toLongLong();
+    return query.value(0).toLongLong();
 }
 
 qint64 CdrStore::lastRowId() {
     if (!open())
         return -1;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
-    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+    if (usesServer()) {
+        query.prepare(QStringLiteral("SELECT coalesce(max(row_id), 0) FROM CDR WHERE esn = ?"));
+        query.addBindValue(m_esn);
+    } else {
+        query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
+    }
+    if (!run(query, QStringLiteral("cannot read ") + path()) || !query.next())
         return -1;
     return query.value(0).toLongLong();
 }
@@ -363,19 +752,20 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
         return false;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (upToRowId < 0) {
-        query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR"));
-    } else {
-        query.prepare(QStringLiteral("SELECT ") + columnList() +
-                      QStringLiteral(" FROM CDR WHERE rowid <= ?"));
+    const QString rowColumn = usesServer() ? QStringLiteral("row_id") : QStringLiteral("rowid");
+    query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR") +
+                  esnFilter(upToRowId < 0 ? QString() : rowColumn + QStringLiteral(" <= ?")) +
+                  (usesServer() ? QStringLiteral(" ORDER BY row_id") : QString()));
+    if (usesServer())
+        query.addBindValue(m_esn);
+    if (upToRowId >= 0)
         query.addBindValue(upToRowId);
-    }
-    if (!run(query, QStringLiteral("cannot read ") + m_path))
+    if (!run(query, QStringLiteral("cannot read ") + path()))
         return false;
     while (query.next())
         visit(query);
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot read ") + m_path, query.lastError().text());
+        return fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
     return true;
 }
 
@@ -430,26 +820,33 @@ bool CdrStore::deleteRowsUpTo(qint64 rowId) {
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+    if (usesServer()) {
+        query.prepare(QStringLiteral("DELETE FROM CDR WHERE esn = ? AND row_id <= ?"));
+        query.addBindValue(m_esn);
+    } else {
+        query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+    }
     query.addBindValue(rowId);
     m_count = -1;
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     emit cleared();
     return true;
 }
 
 bool CdrStore::clear() {
-    if (!QFileInfo::exists(m_path.isEmpty() ? m_fallbackPath : m_path)) {
+    if (!usesServer() && !QFileInfo::exists(m_path.isEmpty() ? m_fallbackPath : m_path)) {
         emit cleared();
         return true;
     }
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM CDR"));
+    query.prepare(QStringLiteral("DELETE FROM CDR") + esnFilter());
+    if (usesServer())
+        query.addBindValue(m_esn);
     m_count = -1;
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     emit cleared();
     return true;

@@ -24,6 +24,13 @@ class QSqlQuery;
 // move into CDR is synced with the next commit, as a move lost to a power cut
 // leaves the record pending, which the next download settles. Before the file is copied, and at the end of a
 // download, the log is folded back into the file (checkpoint), so the file alone holds every record.
+//
+// The same store can live on a PostgreSQL server instead (setServer): one table cdr holds every
+// gateway's records with the gateway's ESN as a column, cdr_pending and cdr_stored keep the same
+// bookkeeping per ESN, and cdr_stored's key (ESN, MCU, ID, fingerprint) is inserted in the same
+// transaction as the row, so no retry and no second collector can store a record twice. Every store
+// of one process that names the same server shares one connection (one session); an advisory lock
+// per ESN on it keeps two collectors from downloading one gateway at once.
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +54,31 @@ public:
     // The database file; an empty path takes the fallback when the store is first needed.
     void setPath(const QString& path);
     void setFallbackPath(const QString& path) { m_fallbackPath = path; }
-    QString path() const { return m_path; }
+    // The file, or the server's address without its password.
+    QString path() const;
+
+    // A PostgreSQL server, "postgresql://user[:password]@host[:port]/database" (no password: the
+    // client library's own sources, PGPASSWORD or ~/.pgpass); an empty text goes back to the file.
+    // False, with the reason, for a text that names no server.
+    bool setServer(const QString& url, QString* error = nullptr);
+    bool usesServer() const { return !m_server.isEmpty(); }
+    // Whether a text names a server rather than a file.
+    static bool isServerUrl(const QString& text);
+    // The gateway whose rows the server store reads and writes (ignored for a file).
+    void setEsn(const QString& esn);
+    QString esn() const { return m_esn; }
+
+    // The gateway's download lock: an advisory lock on the server's session, a lock file beside the
+    // database file. False when another collector (or another link of this one) holds it.
+    bool tryLockGateway();
+    void unlockGateway();
+    bool holdsGatewayLock() const;
+    // While set, a write without the gateway's lock fails (the lock went with a lost session).
+    void setLockRequired(bool required) { m_lockRequired = required; }
+
+    // A database file holding the store's rows, for the "Access" export: the store's own file with its
+    // log folded in, or for a server a file made from this gateway's rows; empty when it cannot.
+    QString databaseFileForCopy();
     QString templatePath() const { return m_templatePath; }
 
     // Creates a missing file from the template (or empty when the template is
@@ -100,7 +131,13 @@ signals:
     void cleared();
 
 private:
+    struct Session;
+    static std::map<QString, std::unique_ptr<Session>>& sessions();
     QSqlDatabase database() const;
+    bool openServer();
+    Session* session() const;
+    void forgetStatements();
+    QString esnFilter(const QString& rest = QString()) const;
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
     bool run(QSqlQuery& query, const QString& what);
@@ -117,4 +154,12 @@ private:
     qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    QString m_server;      // connection URL of the server, empty for a file
+    QString m_esn;         // the gateway's rows on the server
+    int m_generation = -1; // the server session the statements were prepared on
+    int m_lockGeneration = -1;
+    QString m_lockedEsn;
+    bool m_lockRequired = false;
+    std::unique_ptr<class QLockFile> m_lockFile;
+    std::unique_ptr<class QTemporaryDir> m_copyDir;
 };
