@@ -161,8 +161,34 @@ void CallsReport::writeManual(int button, const QString& fileName) {
                                                                         QDir::toNativeSeparators(fileName)));
 }
 
+bool CallsReport::useStore(const QString& store, QString* error) {
+    const QString text = store.trimmed();
+    if (!text.isEmpty() && !CdrStore::isServerUrl(text)) {
+        if (error)
+            *error = QStringLiteral("not a postgresql:// address");
+        return false;
+    }
+    if (!m_parts.store.setServer(text, error))
+        return false;
+    m_parts.store.setEsn(m_esn ? m_esn() : QString());
+    m_loaded = false;
+    return true;
+}
+
+void CallsReport::setStoreEsn(const QString& esn) {
+    m_parts.store.setEsn(esn);
+}
+
 CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) {
     SettingsInput shown = input;
+    QString storeError;
+    if (input.store.trimmed() != m_parts.settings.Store && !useStore(input.store, &storeError)) {
+        m_parts.prompter.ask({QStringLiteral("store not found"),
+                              QStringLiteral("The store must be empty (the files of the data folder) or "
+                                             "postgresql://user@host:port/database: ") +
+                                  storeError});
+        shown.store = m_parts.settings.Store;
+    }
     const QString path = input.path.trimmed();
     bool found = false;
     if (!path.isEmpty()) {
@@ -185,7 +211,12 @@ CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) 
     s.Max = shown.recordLimit;
     s.Format = QString::number(shown.format);
     s.Path = shown.path;
+    const bool storeChanged = s.Store != shown.store.trimmed();
+    s.Store = shown.store.trimmed();
     s.save(m_parts.paths);
+    // The list shows the new store's records of the gateway.
+    if (storeChanged && m_esn && !m_esn().isEmpty())
+        setTotal(LoadList());
     m_parts.download.setDownLimit(s.DownLimit);
     m_parts.download.ArmCountdown();
     emit exportPathChanged(s.Path);
