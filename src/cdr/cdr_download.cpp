@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -99,6 +100,7 @@ void CdrDownload::Start() {
     m_troubles.clear();
     m_idleBatches = 0;
     m_storedThisBatch = 0;
+    ++m_run;
     m_requests = {{*CommandLine(u"R_CDR11").field(u"2").text(), QStringLiteral("CDR Count  PORT: 1 MCU: 1")}};
     m_phase = Phase::Count;
     m_current = 0;
@@ -315,16 +317,31 @@ void CdrDownload::onRecord(int index, const Message& message) {
     if (!settleGone(mcu, id))
         return;
     const QString digest = digestOf(message);
+    const auto acknowledge = [this, index, id, line = *acknowledgement] {
+        m_parts.spool.SendCommand(line);
+        Slot& acknowledged = m_slots[std::size_t(index)];
+        acknowledged.state = 1;
+        acknowledged.awaitedId = id;
+    };
     if (m_parts.store.wasStored(mcu, id, digest)) {
         // Stored already (its confirmation went astray): delete it, store nothing.
         ++m_troubles.offeredAgain;
-    } else if (!m_parts.store.putPending({mcu, id, digest, *record})) {
-        storeFailed();
+        acknowledge();
         return;
     }
-    m_parts.spool.SendCommand(*acknowledgement);
-    slot.state = 1;
-    slot.awaitedId = id;
+    // The acknowledgement goes out only once the record is on disk (at once for a file; at the
+    // end of the turn for a server that writes the records of many gateways together).
+    m_parts.store.putPendingThen({mcu, id, digest, *record},
+                                 [self = QPointer<CdrDownload>(this), run = m_run, acknowledge](bool ok) {
+                                     if (!self || self->m_run != run || !self->m_active)
+                                         return; // the download ended meanwhile: the record stays pending
+                                     if (!ok) {
+                                         self->storeFailed();
+                                         return;
+                                     }
+                                     if (!self->m_finishing)
+                                         acknowledge();
+                                 });
 }
 
 void CdrDownload::onAcknowledgement(const QString& line) {

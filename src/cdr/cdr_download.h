@@ -153,6 +153,7 @@ private:
     int m_storedThisBatch = 0;
     int m_idleBatches = 0;
     bool m_finishing = false;
+    int m_run = 0; // counts the downloads, so a late store answer never acts on a later one
     int m_finishingSlotEnds = 0;
     Troubles m_troubles;
 };

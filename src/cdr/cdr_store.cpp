@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <set>
@@ -81,6 +83,18 @@ struct CdrStore::Session {
     std::set<QString> locked;   // ESNs locked by stores of this process
     std::vector<QString> names; // every connection name used, removed with the session
     QString connection() const { return baseName + QLatin1Char('-') + QString::number(generation); }
+
+    // Pending records waiting for the end of the turn, written together.
+    struct Queued {
+        QString esn;
+        Pending pending;
+        int generation;
+        std::function<void(bool)> done;
+    };
+    std::vector<Queued> queue;
+    bool flushScheduled = false;
+    QObject context;                          // the flush's timer context
+    std::unique_ptr<QSqlQuery> insertPending; // prepared on the current generation
 };
 
 std::map<QString, std::unique_ptr<CdrStore::Session>>& CdrStore::sessions() {
@@ -199,6 +213,7 @@ bool CdrStore::openServer() {
             // A new session: what the old one held (statements, locks, tables checked) is gone. The
             // old driver goes with its connection, so the statements prepared on it are let go
             // without a word to a server that is no longer there.
+            s->insertPending.reset();
             if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
                 QSqlDatabase::removeDatabase(s->connection());
             ++s->generation;
@@ -222,6 +237,11 @@ bool CdrStore::openServer() {
             // The server's notices ("already exists, skipping") are no news to anyone.
             QSqlQuery quiet(db);
             quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
+            // Only a pending record must be on disk before its acknowledgement goes out: its
+            // transaction asks for that itself. Everything else (the move into cdr above all) may
+            // reach the disk a moment later; lost to a crash, the record is still pending and the
+            // next download settles it by its ID.
+            quiet.exec(QStringLiteral("SET synchronous_commit TO off"));
         }
     }
     if (m_generation != s->generation) {
@@ -518,21 +538,91 @@ bool CdrStore::putPending(const Pending& p) {
     if (!open() || !writeAllowed())
         return false;
     if (usesServer()) {
-        QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
-        for (const QString& name : CdrRecord::columnNames())
-            updates << name + QStringLiteral(" = EXCLUDED.") + name;
-        QSqlQuery& query = statement(
-            QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + columnList() +
-            QStringLiteral(") VALUES (?,?,?,?,") + placeholders(CdrRecord::kColumns) +
-            QStringLiteral(") ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u','));
+        // The session commits without waiting for the disk; a pending record waits for it.
+        QSqlDatabase db = database();
+        const QString what = QStringLiteral("cannot write ") + path();
+        if (!db.transaction())
+            return fail(what, db.lastError().text());
+        QSqlQuery& durable = statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
+        QSqlQuery& query = statement(serverPendingSql());
         bindAt(query, {m_esn, p.mcu, p.recordId, p.digest}, &p.record);
-        return run(query, QStringLiteral("cannot write ") + path());
+        if (!run(durable, what) || !run(query, what) || !db.commit()) {
+            if (m_lastError.isEmpty() || !m_lastError.startsWith(what))
+                fail(what, db.lastError().text());
+            db.rollback();
+            return false;
+        }
+        return true;
     }
     QSqlQuery& query =
         statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
                   QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
     bindAt(query, {p.mcu, p.recordId, p.digest}, &p.record);
     return run(query, QStringLiteral("cannot write ") + m_path);
+}
+
+QString CdrStore::serverPendingSql() {
+    QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
+    for (const QString& name : CdrRecord::columnNames())
+        updates << name + QStringLiteral(" = EXCLUDED.") + name;
+    return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + columnList() +
+           QStringLiteral(") VALUES (?,?,?,?,") + placeholders(CdrRecord::kColumns) +
+           QStringLiteral(") ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
+}
+
+void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> done) {
+    if (!usesServer() || !m_batched) {
+        done(putPending(pending));
+        return;
+    }
+    if (!open() || !writeAllowed()) {
+        done(false);
+        return;
+    }
+    Session* s = session();
+    s->queue.push_back({m_esn, pending, s->generation, std::move(done)});
+    if (!s->flushScheduled) {
+        s->flushScheduled = true;
+        QTimer::singleShot(0, &s->context, [s] { flushQueued(s); });
+    }
+}
+
+void CdrStore::flushQueued(Session* s) {
+    s->flushScheduled = false;
+    std::vector<Session::Queued> items = std::move(s->queue);
+    s->queue.clear();
+    bool ok = QSqlDatabase::contains(s->connection()) && !s->suspect;
+    {
+        QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
+        ok = ok && db.isOpen() && db.transaction();
+        if (ok) {
+            QSqlQuery durable(db);
+            ok = durable.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
+            if (!s->insertPending) {
+                s->insertPending = std::make_unique<QSqlQuery>(db);
+                s->insertPending->prepare(serverPendingSql());
+            }
+            for (const Session::Queued& item : items) {
+                // A record queued on a session that has since been lost was queued under a lock
+                // that went with it.
+                if (!ok || item.generation != s->generation) {
+                    ok = false;
+                    break;
+                }
+                bindAt(*s->insertPending,
+                       {item.esn, item.pending.mcu, item.pending.recordId, item.pending.digest},
+                       &item.pending.record);
+                ok = s->insertPending->exec();
+            }
+            ok = ok && db.commit();
+            if (!ok)
+                db.rollback();
+        }
+    }
+    if (!ok)
+        s->suspect = true;
+    for (Session::Queued& item : items)
+        item.done(ok);
 }
 
 std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool all, bool* ok) {
@@ -591,14 +681,40 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     if (!open())
         return std::nullopt;
     const bool server = usesServer();
+    if (server) {
+        if (!writeAllowed())
+            return std::nullopt;
+        // One statement, so one transaction: the pending row goes, the key of cdr_stored is taken and
+        // the row is added only when the key was new, so no retry and no second collector stores a
+        // record twice.
+        QSqlQuery& move = statement(
+            QStringLiteral(
+                "WITH moved AS (DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ? "
+                "RETURNING digest,") +
+            columnList() +
+            QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
+                           "SELECT ?, ?, ?, digest FROM moved ON CONFLICT DO NOTHING RETURNING 1), "
+                           "added AS (INSERT INTO CDR (esn,") +
+            columnList() + QStringLiteral(") SELECT ?,") + columnList() +
+            QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
+                           "SELECT (SELECT count(*) FROM added),") +
+            columnList() + QStringLiteral(" FROM moved"));
+        bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
+        if (!run(move, QStringLiteral("cannot write ") + path()) || !move.next()) {
+            move.finish();
+            return std::nullopt;
+        }
+        const bool added = move.value(0).toLongLong() == 1;
+        const CdrRecord record = recordAt(move, 1);
+        move.finish();
+        if (added)
+            emit recordStored(record);
+        return record;
+    }
     QSqlDatabase db = database();
-    QSqlQuery& read =
-        statement(QStringLiteral("SELECT digest,") + columnList() + QStringLiteral(" FROM CDR_PENDING") +
-                  esnFilter(QStringLiteral("mcu = ? AND record_id = ?")));
-    if (server)
-        bindAt(read, {m_esn, mcu, recordId});
-    else
-        bindAt(read, {mcu, recordId});
+    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
+                                QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
+    bindAt(read, {mcu, recordId});
     if (!run(read, QStringLiteral("cannot read ") + path()) || !read.next()) {
         read.finish();
         return std::nullopt;
@@ -609,39 +725,6 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     if (!writeAllowed())
         return std::nullopt;
     const QString what = QStringLiteral("cannot write ") + path();
-    if (server) {
-        // The key of cdr_stored is taken in the same transaction as the row is added: a record
-        // another session (or an earlier try) stored already adds no second row. The move need
-        // not wait for the disk, as below for a file.
-        if (!db.transaction()) {
-            fail(what, db.lastError().text());
-            return std::nullopt;
-        }
-        QSqlQuery& relaxed =
-            statement(QStringLiteral("SELECT set_config('synchronous_commit', 'off', true)"));
-        QSqlQuery& remember = statement(QStringLiteral("INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
-                                                       "VALUES (?,?,?,?) ON CONFLICT DO NOTHING"));
-        bindAt(remember, {m_esn, mcu, recordId, digest});
-        QSqlQuery& insert =
-            statement(QStringLiteral("INSERT INTO CDR (esn,") + columnList() +
-                      QStringLiteral(") VALUES (?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-        bindAt(insert, {m_esn}, &record);
-        QSqlQuery& remove =
-            statement(QStringLiteral("DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ?"));
-        bindAt(remove, {m_esn, mcu, recordId});
-        bool ok = run(relaxed, what) && run(remember, what);
-        const bool added = ok && remember.numRowsAffected() == 1;
-        ok = ok && (!added || run(insert, what)) && run(remove, what);
-        if (!ok || !db.commit()) {
-            if (ok)
-                fail(what, db.lastError().text());
-            db.rollback();
-            return std::nullopt;
-        }
-        if (added)
-            emit recordStored(record);
-        return record;
-    }
     // The move need not reach the disk before the next commit: should it be lost, the record
     // is still pending and the next download settles it by its ID. The write-ahead log keeps
     // the file whole either way; the next pending record's commit syncs this one with it.

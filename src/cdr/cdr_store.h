@@ -93,6 +93,12 @@ public:
     bool checkpoint();
 
     bool putPending(const Pending& pending);
+    // Writes a pending record and calls done(ok) once it is on disk (or could not be written). With
+    // batched writes on a server the record waits for the end of the current turn of the event loop,
+    // and every record queued by then (by any store of the session: all the gateways of a collector)
+    // is written in one transaction with one flush to disk; otherwise done runs before this returns.
+    void putPendingThen(const Pending& pending, std::function<void(bool ok)> done);
+    void setBatchedWrites(bool batched) { m_batched = batched; }
     // ok (when given) tells whether the table could be read.
     std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
     std::vector<Pending> allPending(bool* ok = nullptr);
@@ -138,6 +144,8 @@ private:
     Session* session() const;
     void forgetStatements();
     QString esnFilter(const QString& rest = QString()) const;
+    static QString serverPendingSql();
+    static void flushQueued(Session* session);
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
     bool run(QSqlQuery& query, const QString& what);
@@ -160,6 +168,7 @@ private:
     int m_lockGeneration = -1;
     QString m_lockedEsn;
     bool m_lockRequired = false;
+    bool m_batched = false;
     std::unique_ptr<class QLockFile> m_lockFile;
     std::unique_ptr<class QTemporaryDir> m_copyDir;
 };

@@ -60,6 +60,8 @@ CollectorLink::CollectorLink(const FleetGateway& gateway, Parts parts, QObject* 
         m_store.setServer(m_parts.store.url);
         // A write without the gateway's lock (the session that held it is gone) stops the download.
         m_store.setLockRequired(true);
+        // The gateways' pending records of one turn go to disk together.
+        m_store.setBatchedWrites(true);
         break;
     case StoreTarget::Kind::Memory:
         m_store.setPath(QStringLiteral(":memory:"));
