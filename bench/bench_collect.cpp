@@ -82,13 +82,15 @@ void say(const QString& text) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{"gateways", "Gateways of the throughput run.", "n", "20"},
-                       {"records", "Records per gateway.", "n", "2000"},
-                       {"links", "Gateway links of the memory run.", "n", "100"},
-                       {"minutes", "Length of the memory run.", "m", "10"},
-                       {"sample", "Seconds between memory samples.", "s", "30"},
-                       {"skip-throughput", "Only the memory run."},
-                       {"skip-memory", "Only the throughput run."}});
+    parser.addOptions(
+        {{"gateways", "Gateways of the throughput run.", "n", "20"},
+         {"records", "Records per gateway.", "n", "2000"},
+         {"links", "Gateway links of the memory run.", "n", "100"},
+         {"minutes", "Length of the memory run.", "m", "10"},
+         {"sample", "Seconds between memory samples.", "s", "30"},
+         {"stores", "Stores of the throughput run, comma-separated.", "list", "memory,sqlite,postgresql"},
+         {"skip-throughput", "Only the memory run."},
+         {"skip-memory", "Only the throughput run."}});
     parser.addHelpOption();
     parser.process(app);
     const int gateways = parser.value("gateways").toInt();
@@ -106,7 +108,9 @@ int main(int argc, char* argv[]) {
                 .arg(gateways)
                 .arg(records));
         std::vector<std::pair<QString, double>> seconds;
-        for (const QString& store : {QStringLiteral("memory"), QStringLiteral("sqlite"), pg.url()}) {
+        QStringList stores = parser.value("stores").split(u',');
+        stores.replaceInStrings(QStringLiteral("postgresql"), pg.url());
+        for (const QString& store : stores) {
             QTemporaryDir dir;
             sims.make(gateways, records, QStringLiteral("B%1-").arg(seconds.size()));
             QProcess collector;
@@ -130,9 +134,11 @@ int main(int argc, char* argv[]) {
                     .arg(sims.held()));
             seconds.emplace_back(name, s);
         }
-        say(QStringLiteral("  postgresql took %1 % of the in-memory time, sqlite %2 %")
-                .arg(100.0 * seconds[2].second / seconds[0].second, 0, 'f', 0)
-                .arg(100.0 * seconds[1].second / seconds[0].second, 0, 'f', 0));
+        for (std::size_t i = 1; i < seconds.size(); ++i)
+            say(QStringLiteral("  %1 took %2 % of the %3 time")
+                    .arg(seconds[i].first)
+                    .arg(100.0 * seconds[i].second / seconds[0].second, 0, 'f', 0)
+                    .arg(seconds[0].first));
     }
 
     if (!parser.isSet("skip-memory")) {

@@ -357,14 +357,14 @@ void CdrDownload::onAcknowledgement(const QString& line) {
     const QString mcu = cdrconv::mcuAddress(number);
     const QString id = slot.awaitedId;
     slot.awaitedId.clear();
-    if (m_parts.store.isPending(mcu, id)) {
-        const auto record = m_parts.store.commitPending(mcu, id);
-        if (!record) {
-            storeFailed();
-            return;
-        }
-        stored(*record);
+    bool failed = false;
+    const auto record = m_parts.store.takePending(mcu, id, &failed);
+    if (failed) {
+        storeFailed();
+        return;
     }
+    if (record)
+        stored(*record);
     slot.remaining -= 1;
     slot.state = 2;
     m_parts.bar.setProgressSpeed(kBarMode, kQuickMs);

@@ -298,6 +298,7 @@ bool CdrStore::tryLockGateway() {
         if (!query.value(0).toBool())
             return fail(QStringLiteral("the gateway is locked"), m_esn);
         s->locked.insert(m_esn);
+        m_pendingCached = false;
         m_lockedEsn = m_esn;
         m_lockGeneration = s->generation;
         return true;
@@ -318,6 +319,7 @@ bool CdrStore::tryLockGateway() {
 
 void CdrStore::unlockGateway() {
     m_lockFile.reset();
+    m_pendingCached = false;
     if (m_lockedEsn.isEmpty())
         return;
     Session* s = session();
@@ -550,8 +552,10 @@ bool CdrStore::putPending(const Pending& p) {
             if (m_lastError.isEmpty() || !m_lastError.startsWith(what))
                 fail(what, db.lastError().text());
             db.rollback();
+            m_pendingCached = false;
             return false;
         }
+        cachePending(p);
         return true;
     }
     QSqlQuery& query =
@@ -580,10 +584,24 @@ void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> 
         return;
     }
     Session* s = session();
-    s->queue.push_back({m_esn, pending, s->generation, std::move(done)});
-    if (!s->flushScheduled) {
+    s->queue.push_back({m_esn, pending, s->generation,
+                        [self = QPointer<CdrStore>(this), pending, done = std::move(done)](bool ok) {
+                            if (self && ok)
+                                self->cachePending(pending);
+                            else if (self)
+                                self->m_pendingCached = false;
+                            done(ok);
+                        }});
+    if (int(s->queue.size()) >= kBatchLimit) {
+        flushQueued(s);
+    } else if (!s->flushScheduled) {
+        // A moment's wait gathers the records the other gateways send meanwhile: one flush to disk
+        // for all of them instead of one each (the flush, not the statement, is what costs).
         s->flushScheduled = true;
-        QTimer::singleShot(0, &s->context, [s] { flushQueued(s); });
+        QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] {
+            if (s->flushScheduled)
+                flushQueued(s);
+        });
     }
 }
 
@@ -631,6 +649,43 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
         *ok = false;
     if (!open())
         return result;
+    if (pendingCacheUsable()) {
+        if (!m_pendingCached || m_pendingCacheGeneration != session()->generation) {
+            m_pendingCached = false;
+            bool read = false;
+            const std::vector<Pending> every = [&] {
+                std::vector<Pending> rows;
+                QSqlQuery query(database());
+                query.setForwardOnly(true);
+                query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
+                              QStringLiteral(" FROM CDR_PENDING WHERE esn = ? ORDER BY seq"));
+                query.addBindValue(m_esn);
+                if (!run(query, QStringLiteral("cannot read ") + path()))
+                    return rows;
+                while (query.next())
+                    rows.push_back({query.value(0).toString(), query.value(1).toString(),
+                                    query.value(2).toString(), recordAt(query, 3)});
+                read = !query.lastError().isValid();
+                return rows;
+            }();
+            if (!read)
+                return result;
+            m_pendingCache.clear();
+            for (const Pending& p : every)
+                m_pendingCache[p.mcu].push_back(p);
+            m_pendingCached = true;
+            m_pendingCacheGeneration = session()->generation;
+        }
+        if (all) {
+            for (const auto& [key, list] : m_pendingCache)
+                result.insert(result.end(), list.begin(), list.end());
+        } else {
+            result = m_pendingCache[mcu];
+        }
+        if (ok)
+            *ok = true;
+        return result;
+    }
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
@@ -682,34 +737,8 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         return std::nullopt;
     const bool server = usesServer();
     if (server) {
-        if (!writeAllowed())
-            return std::nullopt;
-        // One statement, so one transaction: the pending row goes, the key of cdr_stored is taken and
-        // the row is added only when the key was new, so no retry and no second collector stores a
-        // record twice.
-        QSqlQuery& move = statement(
-            QStringLiteral(
-                "WITH moved AS (DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ? "
-                "RETURNING digest,") +
-            columnList() +
-            QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
-                           "SELECT ?, ?, ?, digest FROM moved ON CONFLICT DO NOTHING RETURNING 1), "
-                           "added AS (INSERT INTO CDR (esn,") +
-            columnList() + QStringLiteral(") SELECT ?,") + columnList() +
-            QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
-                           "SELECT (SELECT count(*) FROM added),") +
-            columnList() + QStringLiteral(" FROM moved"));
-        bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
-        if (!run(move, QStringLiteral("cannot write ") + path()) || !move.next()) {
-            move.finish();
-            return std::nullopt;
-        }
-        const bool added = move.value(0).toLongLong() == 1;
-        const CdrRecord record = recordAt(move, 1);
-        move.finish();
-        if (added)
-            emit recordStored(record);
-        return record;
+        bool failed = false;
+        return serverMove(mcu, recordId, &failed);
     }
     QSqlDatabase db = database();
     QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
@@ -758,6 +787,85 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         ++m_count;
     emit recordStored(record);
     return record;
+}
+
+std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = true;
+    if (!writeAllowed())
+        return std::nullopt;
+    {
+        // One statement, so one transaction: the pending row goes, the key of cdr_stored is taken and
+        // the row is added only when the key was new, so no retry and no second collector stores a
+        // record twice.
+        QSqlQuery& move = statement(
+            QStringLiteral(
+                "WITH moved AS (DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ? "
+                "RETURNING digest,") +
+            columnList() +
+            QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
+                           "SELECT ?, ?, ?, digest FROM moved ON CONFLICT DO NOTHING RETURNING 1), "
+                           "added AS (INSERT INTO CDR (esn,") +
+            columnList() + QStringLiteral(") SELECT ?,") + columnList() +
+            QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
+                           "SELECT (SELECT count(*) FROM added),") +
+            columnList() + QStringLiteral(" FROM moved"));
+        bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
+        if (!run(move, QStringLiteral("cannot write ") + path()))
+            return std::nullopt;
+        *failed = false;
+        if (!move.next()) {
+            move.finish();
+            return std::nullopt;
+        }
+        const bool added = move.value(0).toLongLong() == 1;
+        const CdrRecord record = recordAt(move, 1);
+        move.finish();
+        uncachePending(mcu, recordId);
+        if (added)
+            emit recordStored(record);
+        return record;
+    }
+}
+
+std::optional<CdrRecord> CdrStore::takePending(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = false;
+    if (usesServer()) {
+        if (!open()) {
+            *failed = true;
+            return std::nullopt;
+        }
+        return serverMove(mcu, recordId, failed);
+    }
+    if (!isPending(mcu, recordId))
+        return std::nullopt;
+    auto record = commitPending(mcu, recordId);
+    *failed = !record;
+    return record;
+}
+
+bool CdrStore::pendingCacheUsable() const {
+    return usesServer() && m_lockRequired && holdsGatewayLock();
+}
+
+void CdrStore::cachePending(const Pending& pending) {
+    if (!m_pendingCached)
+        return;
+    std::vector<Pending>& list = m_pendingCache[pending.mcu];
+    const auto same = std::find_if(list.begin(), list.end(),
+                                   [&pending](const Pending& p) { return p.recordId == pending.recordId; });
+    if (same != list.end())
+        *same = pending; // an update keeps its place, as the row does
+    else
+        list.push_back(pending);
+}
+
+void CdrStore::uncachePending(const QString& mcu, const QString& recordId) {
+    if (!m_pendingCached)
+        return;
+    std::vector<Pending>& list = m_pendingCache[mcu];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&recordId](const Pending& p) { return p.recordId == recordId; }),
+               list.end());
 }
 
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {

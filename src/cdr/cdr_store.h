@@ -41,6 +41,10 @@ public:
         CdrRecord record;
     };
 
+    // Batched writes on a server: a pending record waits at most this long for others to share its
+    // flush to disk, and a batch this large is written at once.
+    static constexpr int kBatchWaitMs = 2;
+    static constexpr int kBatchLimit = 64;
     // How many moved IDs are remembered; older ones are forgotten.
     static constexpr int kRememberedIds = 2000;
     // How long a statement waits while another program holds a lock on the file
@@ -106,6 +110,9 @@ public:
     // Moves the pending record into CDR and remembers its ID, in one transaction;
     // nothing when no such record is pending. Emits recordStored.
     std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
+    // isPending, then commitPending, in one step: nothing (with *failed false) when no such record is
+    // pending, nothing with *failed true when the store could not do it.
+    std::optional<CdrRecord> takePending(const QString& mcu, const QString& recordId, bool* failed);
     // The record with this ID and fingerprint was moved into CDR lately.
     bool wasStored(const QString& mcu, const QString& recordId, const QString& digest);
 
@@ -145,6 +152,12 @@ private:
     void forgetStatements();
     QString esnFilter(const QString& rest = QString()) const;
     static QString serverPendingSql();
+    std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
+    // While a collector holds the gateway's lock nobody else writes its pending rows: they are
+    // read once and then followed here, which saves a query per record.
+    bool pendingCacheUsable() const;
+    void cachePending(const Pending& pending);
+    void uncachePending(const QString& mcu, const QString& recordId);
     static void flushQueued(Session* session);
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
@@ -169,6 +182,9 @@ private:
     QString m_lockedEsn;
     bool m_lockRequired = false;
     bool m_batched = false;
+    bool m_pendingCached = false;
+    int m_pendingCacheGeneration = -1;
+    std::map<QString, std::vector<Pending>> m_pendingCache; // by MCU, oldest first
     std::unique_ptr<class QLockFile> m_lockFile;
     std::unique_ptr<class QTemporaryDir> m_copyDir;
 };

@@ -1,6 +1,7 @@
 // The call record store on a real PostgreSQL server: one table for every gateway, the keys that
 // make a second copy of a record impossible, and the advisory lock per gateway.
 #include "cdr/calls_list_model.h"
+#include "console_rig.h"
 #include "cdr/cdr_store.h"
 #include "pg_cluster.h"
 #include "test_main.h"
@@ -188,6 +189,40 @@ private slots:
         const QString copy = store.databaseFileForCopy();
         QVERIFY(!copy.isEmpty());
         QCOMPARE(sqliteRows(copy), 3);
+    }
+
+    // "Store :" on the calls page: Save Setting points the console's store at the server and keeps
+    // the address in Setting.xml; the list then shows the connected gateway's rows from there. An
+    // address that names no server is refused in a box, and the store stays as it was.
+    void theCallsPageStoreSettingUsesTheServer() {
+        CdrStore other{QString()};
+        QVERIFY(other.setServer(m_pg->url()));
+        other.setEsn(QStringLiteral("CONSOLE-1"));
+        QVERIFY(other.append(serverRecord(QStringLiteral("7001"))));
+        QVERIFY(other.append(serverRecord(QStringLiteral("7002"))));
+        testsupport::ConsoleRig rig;
+        rig.console.model().setEsn(QStringLiteral("CONSOLE-1"));
+        CallsReport& report = rig.console.callsReport();
+        CallsReport::SettingsInput input{QStringLiteral("0"), QStringLiteral("1000"), 1, rig.dir.path(), true,
+                                         QStringLiteral("postgres://halyard")};
+        auto shown = report.SaveSetting(input);
+        QCOMPARE(shown.store, QString());
+        QCOMPARE(rig.prompter.prompts().back().title, QStringLiteral("store not found"));
+        QCOMPARE(rig.prompter.prompts().back().text,
+                 QStringLiteral("The store must be empty (the files of the data folder) or "
+                                "postgresql://user@host:port/database: no database name in postgres://halyard"));
+        QVERIFY(!rig.console.cdrStore().usesServer());
+
+        input.store = m_pg->url();
+        shown = report.SaveSetting(input);
+        QCOMPARE(shown.store, m_pg->url());
+        QVERIFY(rig.console.cdrStore().usesServer());
+        QCOMPARE(report.totalText(), QStringLiteral("2"));
+        QCOMPARE(CdrSettings::loadAtStart(AppPaths(rig.dir.path())).Store, m_pg->url());
+
+        input.store.clear(); // back to the data folder's files
+        report.SaveSetting(input);
+        QVERIFY(!rig.console.cdrStore().usesServer());
     }
 };
 
