@@ -1,8 +1,8 @@
 // The call record store on a real PostgreSQL server: one table for every gateway, the keys that
 // make a second copy of a record impossible, and the advisory lock per gateway.
 #include "cdr/calls_list_model.h"
-#include "console_rig.h"
 #include "cdr/cdr_store.h"
+#include "console_rig.h"
 #include "pg_cluster.h"
 #include "test_main.h"
 
@@ -172,6 +172,37 @@ private slots:
         QVERIFY(store.isPending(QStringLiteral("11"), QStringLiteral("7")));
     }
 
+    // A collector's gateways write their pending records together: each answer comes once the batch
+    // is on disk, never before; a batch whose session was lost meanwhile fails every record in it.
+    void batchedPendingRecordsAnswerOnceWritten() {
+        CdrStore north{QString()}, south{QString()};
+        for (CdrStore* store : {&north, &south}) {
+            QVERIFY(store->setServer(m_pg->url()));
+            store->setBatchedWrites(true);
+        }
+        north.setEsn(QStringLiteral("BATCH-N"));
+        south.setEsn(QStringLiteral("BATCH-S"));
+        std::vector<int> answers; // 1 written, 0 failed
+        const auto record = [](const char* id) {
+            return CdrStore::Pending{QStringLiteral("11"), QString::fromLatin1(id), QStringLiteral("d"),
+                                     serverRecord(QStringLiteral("8001"))};
+        };
+        north.putPendingThen(record("1"), [&](bool ok) { answers.push_back(ok); });
+        south.putPendingThen(record("2"), [&](bool ok) { answers.push_back(ok); });
+        QVERIFY(answers.empty()); // nothing is acknowledged before the flush
+        QVERIFY(testsupport::waitUntil([&] { return answers.size() == 2; }));
+        QCOMPARE(answers, (std::vector<int>{1, 1}));
+        QVERIFY(north.isPending(QStringLiteral("11"), QStringLiteral("1")));
+        QVERIFY(south.isPending(QStringLiteral("11"), QStringLiteral("2")));
+
+        answers.clear();
+        north.putPendingThen(record("3"), [&](bool ok) { answers.push_back(ok); });
+        QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
+        QVERIFY(testsupport::waitUntil([&] { return answers.size() == 1; }));
+        QCOMPARE(answers, std::vector<int>{0});
+        QVERIFY(!north.isPending(QStringLiteral("11"), QStringLiteral("3")));
+    }
+
     // The calls page reads the connected gateway's rows; the "Access" export is a database file of them.
     void theCallsListAndTheDatabaseCopyShowOneGateway() {
         CdrStore store{QString()}, other{QString()};
@@ -203,14 +234,19 @@ private slots:
         testsupport::ConsoleRig rig;
         rig.console.model().setEsn(QStringLiteral("CONSOLE-1"));
         CallsReport& report = rig.console.callsReport();
-        CallsReport::SettingsInput input{QStringLiteral("0"), QStringLiteral("1000"), 1, rig.dir.path(), true,
+        CallsReport::SettingsInput input{QStringLiteral("0"),
+                                         QStringLiteral("1000"),
+                                         1,
+                                         rig.dir.path(),
+                                         true,
                                          QStringLiteral("postgres://halyard")};
         auto shown = report.SaveSetting(input);
         QCOMPARE(shown.store, QString());
         QCOMPARE(rig.prompter.prompts().back().title, QStringLiteral("store not found"));
-        QCOMPARE(rig.prompter.prompts().back().text,
-                 QStringLiteral("The store must be empty (the files of the data folder) or "
-                                "postgresql://user@host:port/database: no database name in postgres://halyard"));
+        QCOMPARE(
+            rig.prompter.prompts().back().text,
+            QStringLiteral("The store must be empty (the files of the data folder) or "
+                           "postgresql://user@host:port/database: no database name in postgres://halyard"));
         QVERIFY(!rig.console.cdrStore().usesServer());
 
         input.store = m_pg->url();
