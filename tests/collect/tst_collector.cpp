@@ -94,6 +94,18 @@ private slots:
         QCOMPARE(QStringList({g.name, g.address(), QString::number(g.intervalSeconds)}).join(u'|'), first);
     }
 
+    // The sample the package ships (and the README shows) is a fleet the collector accepts.
+    void theSampleFleetFileIsAccepted() {
+        const QString sample = QFINDTESTDATA("../../packaging/fleet.json.example");
+        QVERIFY(!sample.isEmpty());
+        QString error;
+        const auto fleet = Fleet::load(sample, &error);
+        QVERIFY2(fleet, qPrintable(error));
+        QCOMPARE(int(fleet->gateways.size()), 3);
+        QVERIFY(fleet->gateways[2].isSerial());
+        QVERIFY(StoreTarget::parse(fleet->store, &error));
+    }
+
     void storeAddresses_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kind"); // -1: refused
