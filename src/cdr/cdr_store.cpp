@@ -213,9 +213,9 @@ bool CdrStore::openServer() {
             // A new session: what the old one held (statements, locks, tables checked) is gone. The
             // old driver goes with its connection, so the statements prepared on it are let go
             // without a word to a server that is no longer there.
-            s->insertPending.reset();
             if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
                 QSqlDatabase::removeDatabase(s->connection());
+            s->insertPending.reset(); // after its driver: nothing is said to the lost server
             ++s->generation;
             s->suspect = false;
             s->tablesReady = false;
@@ -265,6 +265,8 @@ bool CdrStore::openServer() {
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + bookkeeping +
             QStringLiteral("stored_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
                            "PRIMARY KEY (esn, mcu, record_id, digest))"),
+        // The records a gateway's download remembers are its latest.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_stored_recent ON CDR_STORED (esn, stored_at)"),
     };
     if (!db.transaction())
         return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
@@ -299,6 +301,7 @@ bool CdrStore::tryLockGateway() {
             return fail(QStringLiteral("the gateway is locked"), m_esn);
         s->locked.insert(m_esn);
         m_pendingCached = false;
+        m_storedCached = false;
         m_lockedEsn = m_esn;
         m_lockGeneration = s->generation;
         return true;
@@ -320,6 +323,7 @@ bool CdrStore::tryLockGateway() {
 void CdrStore::unlockGateway() {
     m_lockFile.reset();
     m_pendingCached = false;
+    m_storedCached = false;
     if (m_lockedEsn.isEmpty())
         return;
     Session* s = session();
@@ -807,7 +811,7 @@ std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString&
                            "added AS (INSERT INTO CDR (esn,") +
             columnList() + QStringLiteral(") SELECT ?,") + columnList() +
             QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
-                           "SELECT (SELECT count(*) FROM added),") +
+                           "SELECT (SELECT count(*) FROM added), digest,") +
             columnList() + QStringLiteral(" FROM moved"));
         bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
         if (!run(move, QStringLiteral("cannot write ") + path()))
@@ -818,9 +822,12 @@ std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString&
             return std::nullopt;
         }
         const bool added = move.value(0).toLongLong() == 1;
-        const CdrRecord record = recordAt(move, 1);
+        const QString digest = move.value(1).toString();
+        const CdrRecord record = recordAt(move, 2);
         move.finish();
         uncachePending(mcu, recordId);
+        if (m_storedCached)
+            m_storedCache.insert(mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest);
         if (added)
             emit recordStored(record);
         return record;
@@ -871,6 +878,29 @@ void CdrStore::uncachePending(const QString& mcu, const QString& recordId) {
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
+    const QString key = mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest;
+    if (pendingCacheUsable()) {
+        // The records moved lately (as many as a file remembers) and those this collector moves;
+        // an older one offered again is caught by the key of cdr_stored when it is moved.
+        if (!m_storedCached || m_storedCacheGeneration != session()->generation) {
+            QSqlQuery query(database());
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral("SELECT mcu, record_id, digest FROM CDR_STORED WHERE esn = ? "
+                                         "ORDER BY stored_at DESC LIMIT %1")
+                              .arg(kRememberedIds));
+            query.addBindValue(m_esn);
+            if (!run(query, QStringLiteral("cannot read ") + path()))
+                return false;
+            m_storedCache.clear();
+            while (query.next())
+                m_storedCache.insert(query.value(0).toString() + QLatin1Char('|') +
+                                     query.value(1).toString() + QLatin1Char('|') +
+                                     query.value(2).toString());
+            m_storedCached = true;
+            m_storedCacheGeneration = session()->generation;
+        }
+        return m_storedCache.contains(key);
+    }
     QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_STORED") +
                                  esnFilter(QStringLiteral("mcu = ? AND record_id = ? AND digest = ?")));
     if (usesServer())

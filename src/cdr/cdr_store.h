@@ -3,6 +3,7 @@
 #include "cdr/cdr_record.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
@@ -185,6 +186,9 @@ private:
     bool m_pendingCached = false;
     int m_pendingCacheGeneration = -1;
     std::map<QString, std::vector<Pending>> m_pendingCache; // by MCU, oldest first
+    bool m_storedCached = false;
+    int m_storedCacheGeneration = -1;
+    QSet<QString> m_storedCache; // "mcu|id|digest" of the records moved lately
     std::unique_ptr<class QLockFile> m_lockFile;
     std::unique_ptr<class QTemporaryDir> m_copyDir;
 };
