@@ -138,6 +138,8 @@ void Console::connectCallRecords() {
     connect(m_connection.get(), &ConnectionControl::cdrDatabaseChanged, &m_cdrStore, &CdrStore::setPath);
     connect(m_connection.get(), &ConnectionControl::gatewayFilesForgotten, &m_cdrStore,
             [this] { m_cdrStore.setPath(QString()); });
+    // On a server the store keeps every gateway's records apart by ESN.
+    connect(m_connection.get(), &ConnectionControl::esnChanged, &m_callsReport, &CallsReport::setStoreEsn);
     m_callsReport.setEsnSource([this] { return m_model.esn(); });
     m_callsReport.setClockSource([this] { return m_clock.texts(); });
 }
@@ -195,6 +197,8 @@ void Console::loadCdrSettings() {
     m_clock.setDateFormat(m_cdrSettings.DateFormat);
     m_cdrDownload.setDateFormat(m_cdrSettings.DateFormat);
     m_cdrDownload.setDownLimit(m_cdrSettings.DownLimit);
+    // A store the settings name but that names no server leaves the records in the data folder.
+    m_callsReport.useStore(m_cdrSettings.Store);
 }
 
 Console::~Console() {

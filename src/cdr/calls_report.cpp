@@ -146,14 +146,32 @@ void CallsReport::writeManual(int button, const QString& fileName) {
         const QString root = cdrexport::xmlRootName(QStringLiteral("CDR") + (m_esn ? m_esn() : QString()));
         result = cdrexport::writeFile(fileName, cdrexport::Format::Xml, fromList, false, root);
     } else {
-        m_parts.store.ensureDatabase();
-        if (m_parts.store.checkpoint())
-            result = cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(),
-                                          m_parts.store.path());
+        const QString source = m_parts.store.databaseFileForCopy();
+        if (!source.isEmpty())
+            result =
+                cdrexport::writeFile(fileName, cdrexport::Format::Database, {}, false, QString(), source);
     }
     if (!result.ok)
         m_parts.prompter.ask(Prompt::error(QStringLiteral("Error"), QStringLiteral("Error: can't write ") +
                                                                         QDir::toNativeSeparators(fileName)));
+}
+
+bool CallsReport::useStore(const QString& store, QString* error) {
+    const QString text = store.trimmed();
+    if (!text.isEmpty() && !CdrStore::isServerUrl(text)) {
+        if (error)
+            *error = QStringLiteral("not a postgresql:// address");
+        return false;
+    }
+    if (!m_parts.store.setServer(text, error))
+        return false;
+    m_parts.store.setEsn(m_esn ? m_esn() : QString());
+    m_loaded = false;
+    return true;
+}
+
+void CallsReport::setStoreEsn(const QString& esn) {
+    m_parts.store.setEsn(esn);
 }
 
 CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) {
@@ -174,6 +192,14 @@ CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) 
         return shown;
     }
     shown.downLimit = minutes;
+    QString storeError;
+    if (input.store.trimmed() != m_parts.settings.Store && !useStore(input.store, &storeError)) {
+        m_parts.prompter.ask({QStringLiteral("store not found"),
+                              QStringLiteral("The store must be empty (the files of the data folder) or "
+                                             "postgresql://user@host:port/database: ") +
+                                  storeError});
+        shown.store = m_parts.settings.Store;
+    }
     const QString path = input.path.trimmed();
     bool found = false;
     if (!path.isEmpty()) {
@@ -194,7 +220,12 @@ CallsReport::SettingsInput CallsReport::SaveSetting(const SettingsInput& input) 
     s.Max = shown.recordLimit;
     s.Format = QString::number(shown.format);
     s.Path = shown.path;
+    const bool storeChanged = s.Store != shown.store.trimmed();
+    s.Store = shown.store.trimmed();
     s.save(m_parts.paths);
+    // The list shows the new store's records of the gateway.
+    if (storeChanged && m_esn && !m_esn().isEmpty())
+        setTotal(LoadList());
     m_parts.download.setDownLimit(s.DownLimit);
     m_parts.download.ArmCountdown();
     emit exportPathChanged(s.Path);
@@ -260,11 +291,12 @@ bool CallsReport::AutoExport() {
         return store.forEachCells(visit, lastRow);
     };
     const auto attempt = [&] {
-        if (format == cdrexport::Format::Database && !store.checkpoint())
+        QString source;
+        if (format == cdrexport::Format::Database && (source = store.databaseFileForCopy()).isEmpty())
             return cdrexport::Result{};
         const QString target = cdrexport::unusedName(QDir(s.Path).filePath(automaticName() + extension));
         return cdrexport::writeFile(target, format, fromStore, s.Header == u"1", QStringLiteral("CDR"),
-                                    store.path());
+                                    source);
     };
     bool ok = lastRow > 0 && attempt().ok;
     if (!ok && lastRow > 0 && QDir(s.Path) != QDir(defaultPath())) {

@@ -40,6 +40,7 @@ public:
         int format = 0;      // optCDRFormat
         QString path;        // txtCDRPath
         bool header = true;  // chkCDRIncludeHeader
+        QString store;       // txtCDRStore: empty for the data folder's files, or postgresql://...
     };
 
     explicit CallsReport(Parts parts, QObject* parent = nullptr);
@@ -66,6 +67,12 @@ public:
     static QString filterFor(int button);
     // Manual export to a file the operator chose (empty: nothing happens).
     void ExportManual(int button, const QString& fileName);
+
+    // Points the store at the setting's server (or back at the files) for the connected gateway;
+    // false, with the reason, for a text that names no server (the store is then left as it was).
+    bool useStore(const QString& store, QString* error = nullptr);
+    // The store follows the gateway whose ESN arrived (rows of one gateway on a server).
+    void setStoreEsn(const QString& esn);
 
     // "Save Setting": checks and stores; returns what the controls now show.
     SettingsInput SaveSetting(const SettingsInput& input);

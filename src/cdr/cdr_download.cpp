@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -100,6 +101,7 @@ void CdrDownload::Start() {
     m_troubles.clear();
     m_idleBatches = 0;
     m_storedThisBatch = 0;
+    ++m_run;
     m_requests = {{*CommandLine(u"R_CDR11").field(u"2").text(), QStringLiteral("CDR Count  PORT: 1 MCU: 1")}};
     m_phase = Phase::Count;
     m_current = 0;
@@ -111,6 +113,20 @@ void CdrDownload::Start() {
     m_parts.bar.StartProgress(kBarMode, kSlotBudgetMs, int(m_requests.size()));
 }
 
+void CdrDownload::finishInFlight() {
+    if (!m_active)
+        return;
+    m_finishing = true;
+    m_finishingSlotEnds = 0;
+    if (!awaitingConfirmation())
+        Finish();
+}
+
+bool CdrDownload::awaitingConfirmation() const {
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const Slot& slot) { return !slot.awaitedId.isEmpty(); });
+}
+
 void CdrDownload::Stop() {
     Finish();
     ArmCountdown();
@@ -119,6 +135,7 @@ void CdrDownload::Stop() {
 void CdrDownload::Finish() {
     const bool wasActive = m_active;
     m_active = false;
+    m_finishing = false;
     m_parts.bar.EndProgress(kBarMode);
     if (!m_outcomeShown)
         setText(QStringLiteral("Done ..."));
@@ -204,6 +221,11 @@ void CdrDownload::onSlotEnd(int code) {
     if (code != kBarMode || !m_active)
         return;
     m_parts.bar.RestoreSpeed(kBarMode);
+    if (m_finishing) {
+        if (++m_finishingSlotEnds >= 2 || !awaitingConfirmation())
+            Finish();
+        return;
+    }
     if (m_current >= int(m_requests.size()) - 1)
         return;
     ++m_current;
@@ -219,6 +241,10 @@ void CdrDownload::onBatchEnd(int code) {
         return;
     if (!m_active) {
         m_parts.bar.EndProgress(kBarMode);
+        return;
+    }
+    if (m_finishing) {
+        Finish();
         return;
     }
     // A gateway that announces records it never sends (or answers nothing) would
@@ -296,6 +322,8 @@ void CdrDownload::onRecord(int index, const Message& message) {
     const QString mcu = message.field(0);
     const QString id = message.field(2);
     slot.recordId = id;
+    if (m_finishing)
+        return; // it stays on the gateway for the next download
     if (message.field(3) == u"255") {
         // The gateway holds nothing: whatever we were waiting on was deleted.
         noteUnconfirmed(slot);
@@ -322,16 +350,31 @@ void CdrDownload::onRecord(int index, const Message& message) {
     if (!settleGone(mcu, id))
         return;
     const QString digest = digestOf(message);
+    const auto acknowledge = [this, index, id, line = *acknowledgement] {
+        m_parts.spool.SendCommand(line);
+        Slot& acknowledged = m_slots[std::size_t(index)];
+        acknowledged.state = 1;
+        acknowledged.awaitedId = id;
+    };
     if (m_parts.store.wasStored(mcu, id, digest)) {
         // Stored already (its confirmation went astray): delete it, store nothing.
         ++m_troubles.offeredAgain;
-    } else if (!m_parts.store.putPending({mcu, id, digest, *record})) {
-        storeFailed();
+        acknowledge();
         return;
     }
-    m_parts.spool.SendCommand(*acknowledgement);
-    slot.state = 1;
-    slot.awaitedId = id;
+    // The acknowledgement goes out only once the record is on disk (at once for a file; at the
+    // end of the turn for a server that writes the records of many gateways together).
+    m_parts.store.putPendingThen({mcu, id, digest, *record},
+                                 [self = QPointer<CdrDownload>(this), run = m_run, acknowledge](bool ok) {
+                                     if (!self || self->m_run != run || !self->m_active)
+                                         return; // the download ended meanwhile: the record stays pending
+                                     if (!ok) {
+                                         self->storeFailed();
+                                         return;
+                                     }
+                                     if (!self->m_finishing)
+                                         acknowledge();
+                                 });
 }
 
 void CdrDownload::onAcknowledgement(const QString& line) {
@@ -347,18 +390,20 @@ void CdrDownload::onAcknowledgement(const QString& line) {
     const QString mcu = cdrconv::mcuAddress(number);
     const QString id = slot.awaitedId;
     slot.awaitedId.clear();
-    if (m_parts.store.isPending(mcu, id)) {
-        const auto record = m_parts.store.commitPending(mcu, id);
-        if (!record) {
-            storeFailed();
-            return;
-        }
-        stored(*record);
+    bool failed = false;
+    const auto record = m_parts.store.takePending(mcu, id, &failed);
+    if (failed) {
+        storeFailed();
+        return;
     }
+    if (record)
+        stored(*record);
     slot.remaining -= 1;
     slot.state = 2;
     m_parts.bar.setProgressSpeed(kBarMode, kQuickMs);
     updatePercent();
+    if (m_finishing && !awaitingConfirmation())
+        Finish();
 }
 
 bool CdrDownload::settleGone(const QString& mcu, const QString& keepId) {

@@ -77,6 +77,14 @@ public:
     // connection", "the disconnect". Returns the outcome as one line ("CDR download
     // stopped by the lost connection: 12 records stored; none lost."); empty when no download ran.
     QString interrupt(const QString& cause);
+    // Ends the download without leaving a record half-way: no further request goes out and no
+    // further record is acknowledged; the download finishes once the acknowledgement that is out
+    // has been confirmed, or at the second slot end without a confirmation (the record is then
+    // settled by its ID on the next download).
+    void finishInFlight();
+    bool isFinishing() const { return m_finishing; }
+    // An acknowledgement is out and its confirmation has not come yet.
+    bool awaitingConfirmation() const;
 
     bool isActive() const { return m_active; }
     int downloaded() const { return m_downloaded; }
@@ -151,6 +159,9 @@ private:
     int m_skin = 0;
     int m_storedThisBatch = 0;
     int m_idleBatches = 0;
+    bool m_finishing = false;
+    int m_run = 0; // counts the downloads, so a late store answer never acts on a later one
+    int m_finishingSlotEnds = 0;
     Troubles m_troubles;
     // The bar shows an interrupted download's outcome: Finish leaves it standing.
     bool m_outcomeShown = false;

@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <QUuid>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -40,7 +46,9 @@ QString columnDefinitions() {
 void bindAt(QSqlQuery& query, std::initializer_list<QVariant> values, const CdrRecord* record = nullptr) {
     int at = 0;
     for (const QVariant& value : values)
-        query.bindValue(at++, value);
+        query.bindValue(at++, value.typeId() == QMetaType::QString && value.toString().isNull()
+                                  ? QVariant(QStringLiteral(""))
+                                  : value);
     if (record)
         for (const QString& value : record->values)
             query.bindValue(at++, value.isNull() ? QStringLiteral("") : value);
@@ -53,14 +61,325 @@ CdrRecord recordAt(const QSqlQuery& query, int first) {
     return record;
 }
 
+// The first key of the advisory locks of gateway downloads ("HALY"); the second is the ESN's hash.
+constexpr int kLockClass = 0x48414C59;
+// How long opening the server may take before it counts as unreachable.
+constexpr int kServerConnectSeconds = 5;
+
+QString serverAddressText(const QString& url) {
+    return QUrl(url).toString(QUrl::RemovePassword);
+}
+
 } // namespace
+
+// One connection to a server, shared by every store of the process that names it. A lost session
+// is replaced by a new connection of a new generation: statements and locks of the old one are void.
+struct CdrStore::Session {
+    QString baseName;
+    int generation = 0;
+    int users = 0;
+    bool suspect = false;       // a statement failed: check the connection before the next use
+    bool tablesReady = false;   // the tables were made (or found) on this generation
+    std::set<QString> locked;   // ESNs locked by stores of this process
+    std::vector<QString> names; // every connection name used, removed with the session
+    QString connection() const { return baseName + QLatin1Char('-') + QString::number(generation); }
+
+    // Pending records waiting for the end of the turn, written together.
+    struct Queued {
+        QString esn;
+        Pending pending;
+        int generation;
+        std::function<void(bool)> done;
+    };
+    std::vector<Queued> queue;
+    bool flushScheduled = false;
+    QObject context;                          // the flush's timer context
+    std::unique_ptr<QSqlQuery> insertPending; // prepared on the current generation
+};
+
+std::map<QString, std::unique_ptr<CdrStore::Session>>& CdrStore::sessions() {
+    static std::map<QString, std::unique_ptr<Session>> all;
+    return all;
+}
 
 CdrStore::CdrStore(QString templatePath, QObject* parent)
     : QObject(parent), m_templatePath(std::move(templatePath)),
       m_connection(QStringLiteral("cdr-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 CdrStore::~CdrStore() {
+    setServer(QString());
     close();
+}
+
+bool CdrStore::isServerUrl(const QString& text) {
+    const QString scheme = QUrl(text.trimmed()).scheme();
+    return scheme == u"postgresql" || scheme == u"postgres";
+}
+
+bool CdrStore::setServer(const QString& url, QString* error) {
+    const QString text = url.trimmed();
+    if (!text.isEmpty()) {
+        const QUrl parsed(text, QUrl::StrictMode);
+        QString problem;
+        if (!parsed.isValid() || !isServerUrl(text))
+            problem = QStringLiteral("not a postgresql:// address");
+        else if (parsed.host().isEmpty())
+            problem = QStringLiteral("no host in ") + serverAddressText(text);
+        else if (parsed.path().size() < 2 || parsed.path().indexOf(u'/', 1) >= 0)
+            problem = QStringLiteral("no database name in ") + serverAddressText(text);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
+    if (text == m_server)
+        return true;
+    unlockGateway();
+    close();
+    if (!m_server.isEmpty()) {
+        auto found = sessions().find(m_server);
+        if (found != sessions().end() && --found->second->users == 0) {
+            for (const QString& name : found->second->names) {
+                if (!QSqlDatabase::contains(name))
+                    continue;
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+            sessions().erase(found);
+        }
+    }
+    m_server = text;
+    m_generation = -1;
+    m_count = -1;
+    if (!m_server.isEmpty()) {
+        std::unique_ptr<Session>& entry = sessions()[m_server];
+        if (!entry) {
+            entry = std::make_unique<Session>();
+            entry->baseName =
+                QStringLiteral("cdr-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        }
+        ++entry->users;
+    }
+    return true;
+}
+
+CdrStore::Session* CdrStore::session() const {
+    if (m_server.isEmpty())
+        return nullptr;
+    const auto found = sessions().find(m_server);
+    return found == sessions().end() ? nullptr : found->second.get();
+}
+
+void CdrStore::setEsn(const QString& esn) {
+    if (esn == m_esn)
+        return;
+    unlockGateway();
+    m_esn = esn;
+    m_count = -1;
+}
+
+QString CdrStore::path() const {
+    return usesServer() ? serverAddressText(m_server) : m_path;
+}
+
+QString CdrStore::esnFilter(const QString& rest) const {
+    return usesServer() ? QStringLiteral(" WHERE esn = ?") +
+                              (rest.isEmpty() ? QString() : QStringLiteral(" AND ") + rest)
+                        : (rest.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rest);
+}
+
+void CdrStore::forgetStatements() {
+    m_statements.clear();
+}
+
+bool CdrStore::openServer() {
+    Session* s = session();
+    if (!s)
+        return fail(QStringLiteral("no server"), QString());
+    if (s->generation == 0 || !QSqlDatabase::contains(s->connection()) ||
+        !QSqlDatabase::database(s->connection(), false).isOpen() || s->suspect) {
+        bool alive = false;
+        if (s->generation > 0 && QSqlDatabase::contains(s->connection())) {
+            QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
+            if (db.isOpen()) {
+                QSqlQuery probe(db);
+                alive = probe.exec(QStringLiteral("SELECT 1"));
+            }
+        }
+        if (alive) {
+            s->suspect = false;
+        } else {
+            // A new session: what the old one held (statements, locks, tables checked) is gone. The
+            // old driver goes with its connection, so the statements prepared on it are let go
+            // without a word to a server that is no longer there.
+            if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
+                QSqlDatabase::removeDatabase(s->connection());
+            s->insertPending.reset(); // after its driver: nothing is said to the lost server
+            ++s->generation;
+            s->suspect = false;
+            s->tablesReady = false;
+            s->locked.clear();
+            const QUrl url(m_server);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s->connection());
+            s->names.push_back(s->connection());
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=%1;application_name=halyard").arg(kServerConnectSeconds));
+            if (!db.open()) {
+                s->suspect = true;
+                return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());
+            }
+            // The server's notices ("already exists, skipping") are no news to anyone.
+            QSqlQuery quiet(db);
+            quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
+            // Only a pending record must be on disk before its acknowledgement goes out: its
+            // transaction asks for that itself. Everything else (the move into cdr above all) may
+            // reach the disk a moment later; lost to a crash, the record is still pending and the
+            // next download settles it by its ID.
+            quiet.exec(QStringLiteral("SET synchronous_commit TO off"));
+        }
+    }
+    if (m_generation != s->generation) {
+        forgetStatements();
+        m_generation = s->generation;
+    }
+    if (s->tablesReady)
+        return true;
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    const QString bookkeeping = QStringLiteral(
+        "esn TEXT NOT NULL, mcu TEXT NOT NULL, record_id TEXT NOT NULL, digest TEXT NOT NULL, ");
+    // Two collectors starting together must not both make the tables: the transaction lock orders them.
+    const QStringList statements{
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kLockClass),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (row_id BIGSERIAL PRIMARY KEY, esn TEXT NOT NULL, ") +
+            columnDefinitions() + QLatin1Char(')'),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_esn_row ON CDR (esn, row_id)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (seq BIGSERIAL, ") + bookkeeping +
+            columnDefinitions() + QStringLiteral(", PRIMARY KEY (esn, mcu, record_id))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + bookkeeping +
+            QStringLiteral("stored_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                           "PRIMARY KEY (esn, mcu, record_id, digest))"),
+        // The records a gateway's download remembers are its latest.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_stored_recent ON CDR_STORED (esn, stored_at)"),
+    };
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
+    for (const QString& sql : statements) {
+        if (!query.exec(sql)) {
+            const QString detail = query.lastError().text();
+            db.rollback();
+            return fail(QStringLiteral("cannot prepare ") + path(), detail);
+        }
+    }
+    if (!db.commit())
+        return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
+    s->tablesReady = true;
+    return true;
+}
+
+bool CdrStore::tryLockGateway() {
+    if (usesServer()) {
+        if (m_esn.isEmpty() || !open())
+            return false;
+        Session* s = session();
+        if (holdsGatewayLock())
+            return true;
+        if (s->locked.count(m_esn))
+            return fail(QStringLiteral("the gateway is locked"), m_esn);
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(%1, hashtext(?))").arg(kLockClass));
+        query.addBindValue(m_esn);
+        if (!run(query, QStringLiteral("cannot lock ") + path()) || !query.next())
+            return false;
+        if (!query.value(0).toBool())
+            return fail(QStringLiteral("the gateway is locked"), m_esn);
+        s->locked.insert(m_esn);
+        m_pendingCached = false;
+        m_storedCached = false;
+        m_lockedEsn = m_esn;
+        m_lockGeneration = s->generation;
+        return true;
+    }
+    if (m_lockFile && m_lockFile->isLocked())
+        return true;
+    ensureDatabase();
+    if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
+        return true;
+    m_lockFile = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    // Never stale by age: a lock file whose process is gone is taken over.
+    m_lockFile->setStaleLockTime(0);
+    if (m_lockFile->tryLock(0))
+        return true;
+    m_lockFile.reset();
+    return fail(QStringLiteral("the gateway is locked"), m_path);
+}
+
+void CdrStore::unlockGateway() {
+    m_lockFile.reset();
+    m_pendingCached = false;
+    m_storedCached = false;
+    if (m_lockedEsn.isEmpty())
+        return;
+    Session* s = session();
+    if (s && m_lockGeneration == s->generation && QSqlDatabase::contains(s->connection())) {
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT pg_advisory_unlock(%1, hashtext(?))").arg(kLockClass));
+        query.addBindValue(m_lockedEsn);
+        query.exec();
+        s->locked.erase(m_lockedEsn);
+    }
+    m_lockedEsn.clear();
+    m_lockGeneration = -1;
+}
+
+bool CdrStore::holdsGatewayLock() const {
+    if (usesServer()) {
+        const Session* s = session();
+        return s && !m_lockedEsn.isEmpty() && m_lockedEsn == m_esn && m_lockGeneration == s->generation;
+    }
+    return m_lockFile && m_lockFile->isLocked();
+}
+
+QString CdrStore::databaseFileForCopy() {
+    if (!usesServer()) {
+        ensureDatabase();
+        return checkpoint() ? m_path : QString();
+    }
+    if (!m_copyDir || !m_copyDir->isValid())
+        m_copyDir = std::make_unique<QTemporaryDir>();
+    const QString file = m_copyDir->filePath(QStringLiteral("CDR.mdb"));
+    QString error;
+    if (!m_copyDir->isValid() || !makeTemplate(file, &error)) {
+        fail(QStringLiteral("cannot write a copy"), error);
+        return QString();
+    }
+    const QString name = QStringLiteral("cdr-copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        copy.setDatabaseName(file);
+        if (copy.open() && copy.transaction()) {
+            QSqlQuery insert(copy);
+            insert.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                           placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+            bool inserted = true;
+            ok = forEachRecord([&](const CdrRecord& record) {
+                bindAt(insert, {}, &record);
+                inserted = inserted && insert.exec();
+            });
+            ok = ok && inserted && copy.commit();
+            insert = QSqlQuery();
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok ? file : QString();
 }
 
 QString CdrStore::createTableSql() {
@@ -91,16 +410,20 @@ bool CdrStore::makeTemplate(const QString& path, QString* error) {
 void CdrStore::setPath(const QString& path) {
     if (path == m_path)
         return;
+    m_lockFile.reset();
     close();
     m_path = path;
 }
 
 QSqlDatabase CdrStore::database() const {
+    if (const Session* s = session())
+        return QSqlDatabase::database(s->connection(), false);
     return QSqlDatabase::database(m_connection, false);
 }
 
 void CdrStore::close() {
     m_statements.clear();
+    m_generation = -1;
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -113,11 +436,15 @@ void CdrStore::close() {
 }
 
 bool CdrStore::fail(const QString& what, const QString& detail) {
+    if (Session* s = session())
+        s->suspect = true;
     m_lastError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
     return false;
 }
 
 bool CdrStore::ensureDatabase() {
+    if (usesServer())
+        return false;
     if (m_path.isEmpty())
         m_path = m_fallbackPath;
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:") || QFileInfo::exists(m_path))
@@ -130,6 +457,8 @@ bool CdrStore::ensureDatabase() {
 }
 
 bool CdrStore::open() {
+    if (usesServer())
+        return openServer();
     ensureDatabase();
     if (m_path.isEmpty())
         return fail(QStringLiteral("no database file"), QString());
@@ -172,6 +501,8 @@ bool CdrStore::open() {
 }
 
 bool CdrStore::checkpoint() {
+    if (usesServer())
+        return true;
     if (!QSqlDatabase::contains(m_connection) || !database().isOpen())
         return true;
     QSqlQuery query(database());
@@ -184,11 +515,17 @@ bool CdrStore::checkpoint() {
 
 bool CdrStore::writeAllowed() {
     if (m_gate && !m_gate())
-        return fail(QStringLiteral("cannot write ") + m_path, QStringLiteral("disk I/O error"));
+        return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("disk I/O error"));
+    if (m_lockRequired && !holdsGatewayLock())
+        return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("the gateway's lock was lost"));
     return true;
 }
 
 QSqlQuery& CdrStore::statement(const QString& sql) {
+    if (Session* s = session(); s && m_generation != s->generation) {
+        forgetStatements();
+        m_generation = s->generation;
+    }
     std::unique_ptr<QSqlQuery>& query = m_statements[sql];
     if (!query) {
         query = std::make_unique<QSqlQuery>(database());
@@ -206,11 +543,108 @@ bool CdrStore::run(QSqlQuery& query, const QString& what) {
 bool CdrStore::putPending(const Pending& p) {
     if (!open() || !writeAllowed())
         return false;
+    if (usesServer()) {
+        // The session commits without waiting for the disk; a pending record waits for it.
+        QSqlDatabase db = database();
+        const QString what = QStringLiteral("cannot write ") + path();
+        if (!db.transaction())
+            return fail(what, db.lastError().text());
+        QSqlQuery& durable = statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
+        QSqlQuery& query = statement(serverPendingSql());
+        bindAt(query, {m_esn, p.mcu, p.recordId, p.digest}, &p.record);
+        if (!run(durable, what) || !run(query, what) || !db.commit()) {
+            if (m_lastError.isEmpty() || !m_lastError.startsWith(what))
+                fail(what, db.lastError().text());
+            db.rollback();
+            m_pendingCached = false;
+            return false;
+        }
+        cachePending(p);
+        return true;
+    }
     QSqlQuery& query =
         statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
                   QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
     bindAt(query, {p.mcu, p.recordId, p.digest}, &p.record);
     return run(query, QStringLiteral("cannot write ") + m_path);
+}
+
+QString CdrStore::serverPendingSql() {
+    QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
+    for (const QString& name : CdrRecord::columnNames())
+        updates << name + QStringLiteral(" = EXCLUDED.") + name;
+    return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + columnList() +
+           QStringLiteral(") VALUES (?,?,?,?,") + placeholders(CdrRecord::kColumns) +
+           QStringLiteral(") ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
+}
+
+void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> done) {
+    if (!usesServer() || !m_batched) {
+        done(putPending(pending));
+        return;
+    }
+    if (!open() || !writeAllowed()) {
+        done(false);
+        return;
+    }
+    Session* s = session();
+    s->queue.push_back({m_esn, pending, s->generation,
+                        [self = QPointer<CdrStore>(this), pending, done = std::move(done)](bool ok) {
+                            if (self && ok)
+                                self->cachePending(pending);
+                            else if (self)
+                                self->m_pendingCached = false;
+                            done(ok);
+                        }});
+    if (int(s->queue.size()) >= kBatchLimit) {
+        flushQueued(s);
+    } else if (!s->flushScheduled) {
+        // A moment's wait gathers the records the other gateways send meanwhile: one flush to disk
+        // for all of them instead of one each (the flush, not the statement, is what costs).
+        s->flushScheduled = true;
+        QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] {
+            if (s->flushScheduled)
+                flushQueued(s);
+        });
+    }
+}
+
+void CdrStore::flushQueued(Session* s) {
+    s->flushScheduled = false;
+    std::vector<Session::Queued> items = std::move(s->queue);
+    s->queue.clear();
+    bool ok = QSqlDatabase::contains(s->connection()) && !s->suspect;
+    {
+        QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
+        ok = ok && db.isOpen() && db.transaction();
+        if (ok) {
+            QSqlQuery durable(db);
+            ok = durable.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
+            if (!s->insertPending) {
+                s->insertPending = std::make_unique<QSqlQuery>(db);
+                s->insertPending->prepare(serverPendingSql());
+            }
+            for (const Session::Queued& item : items) {
+                // A record queued on a session that has since been lost was queued under a lock
+                // that went with it.
+                if (!ok || item.generation != s->generation) {
+                    ok = false;
+                    break;
+                }
+                bindAt(*s->insertPending,
+                       {item.esn, item.pending.mcu, item.pending.recordId, item.pending.digest},
+                       &item.pending.record);
+                ok = s->insertPending->exec();
+            }
+            ok = ok && db.commit();
+            if (!ok)
+                db.rollback();
+        }
+    }
+    if (!ok)
+        s->suspect = true;
+    for (Session::Queued& item : items)
+        item.done(ok);
 }
 
 std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool all, bool* ok) {
@@ -219,20 +653,64 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
         *ok = false;
     if (!open())
         return result;
+    if (pendingCacheUsable()) {
+        if (!m_pendingCached || m_pendingCacheGeneration != session()->generation) {
+            m_pendingCached = false;
+            bool read = false;
+            const std::vector<Pending> every = [&] {
+                std::vector<Pending> rows;
+                QSqlQuery query(database());
+                query.setForwardOnly(true);
+                query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
+                              QStringLiteral(" FROM CDR_PENDING WHERE esn = ? ORDER BY seq"));
+                query.addBindValue(m_esn);
+                if (!run(query, QStringLiteral("cannot read ") + path()))
+                    return rows;
+                while (query.next())
+                    rows.push_back({query.value(0).toString(), query.value(1).toString(),
+                                    query.value(2).toString(), recordAt(query, 3)});
+                read = !query.lastError().isValid();
+                return rows;
+            }();
+            if (!read)
+                return result;
+            m_pendingCache.clear();
+            for (const Pending& p : every)
+                m_pendingCache[p.mcu].push_back(p);
+            m_pendingCached = true;
+            m_pendingCacheGeneration = session()->generation;
+        }
+        if (all) {
+            for (const auto& [key, list] : m_pendingCache)
+                result.insert(result.end(), list.begin(), list.end());
+        } else {
+            result = m_pendingCache[mcu];
+        }
+        if (ok)
+            *ok = true;
+        return result;
+    }
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
-                  QStringLiteral(" FROM CDR_PENDING") + (all ? QString() : QStringLiteral(" WHERE mcu = ?")) +
-                  QStringLiteral(" ORDER BY rowid"));
+                  QStringLiteral(" FROM CDR_PENDING") +
+                  esnFilter(all ? QString() : QStringLiteral("mcu = ?")) +
+                  (usesServer() ? QStringLiteral(" ORDER BY seq") : QStringLiteral(" ORDER BY rowid")));
+    if (usesServer())
+        query.addBindValue(m_esn);
     if (!all)
         query.addBindValue(mcu);
-    if (!run(query, QStringLiteral("cannot read ") + m_path))
+    if (!run(query, QStringLiteral("cannot read ") + path()))
         return result;
     while (query.next())
         result.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                           recordAt(query, 3)});
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
+        return result;
+    }
     if (ok)
-        *ok = !query.lastError().isValid();
+        *ok = true;
     return result;
 }
 
@@ -247,9 +725,13 @@ std::vector<CdrStore::Pending> CdrStore::allPending(bool* ok) {
 bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return false;
-    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    bindAt(query, {mcu, recordId});
-    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING") +
+                                 esnFilter(QStringLiteral("mcu = ? AND record_id = ?")));
+    if (usesServer())
+        bindAt(query, {m_esn, mcu, recordId});
+    else
+        bindAt(query, {mcu, recordId});
+    const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish(); // a statement left open would keep the log from being folded into the file
     return found;
 }
@@ -257,11 +739,16 @@ bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
 std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QString& recordId) {
     if (!open())
         return std::nullopt;
+    const bool server = usesServer();
+    if (server) {
+        bool failed = false;
+        return serverMove(mcu, recordId, &failed);
+    }
     QSqlDatabase db = database();
     QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
                                 QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
     bindAt(read, {mcu, recordId});
-    if (!run(read, QStringLiteral("cannot read ") + m_path) || !read.next()) {
+    if (!run(read, QStringLiteral("cannot read ") + path()) || !read.next()) {
         read.finish();
         return std::nullopt;
     }
@@ -270,7 +757,7 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     read.finish();
     if (!writeAllowed())
         return std::nullopt;
-    const QString what = QStringLiteral("cannot write ") + m_path;
+    const QString what = QStringLiteral("cannot write ") + path();
     // The move need not reach the disk before the next commit: should it be lost, the record
     // is still pending and the next download settles it by its ID. The write-ahead log keeps
     // the file whole either way; the next pending record's commit syncs this one with it.
@@ -306,13 +793,121 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     return record;
 }
 
+std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = true;
+    if (!writeAllowed())
+        return std::nullopt;
+    {
+        // One statement, so one transaction: the pending row goes, the key of cdr_stored is taken and
+        // the row is added only when the key was new, so no retry and no second collector stores a
+        // record twice.
+        QSqlQuery& move = statement(
+            QStringLiteral(
+                "WITH moved AS (DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ? "
+                "RETURNING digest,") +
+            columnList() +
+            QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
+                           "SELECT ?, ?, ?, digest FROM moved ON CONFLICT DO NOTHING RETURNING 1), "
+                           "added AS (INSERT INTO CDR (esn,") +
+            columnList() + QStringLiteral(") SELECT ?,") + columnList() +
+            QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
+                           "SELECT (SELECT count(*) FROM added), digest,") +
+            columnList() + QStringLiteral(" FROM moved"));
+        bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
+        if (!run(move, QStringLiteral("cannot write ") + path()))
+            return std::nullopt;
+        *failed = false;
+        if (!move.next()) {
+            move.finish();
+            return std::nullopt;
+        }
+        const bool added = move.value(0).toLongLong() == 1;
+        const QString digest = move.value(1).toString();
+        const CdrRecord record = recordAt(move, 2);
+        move.finish();
+        uncachePending(mcu, recordId);
+        if (m_storedCached)
+            m_storedCache.insert(mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest);
+        if (added)
+            emit recordStored(record);
+        return record;
+    }
+}
+
+std::optional<CdrRecord> CdrStore::takePending(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = false;
+    if (usesServer()) {
+        if (!open()) {
+            *failed = true;
+            return std::nullopt;
+        }
+        return serverMove(mcu, recordId, failed);
+    }
+    if (!isPending(mcu, recordId))
+        return std::nullopt;
+    auto record = commitPending(mcu, recordId);
+    *failed = !record;
+    return record;
+}
+
+bool CdrStore::pendingCacheUsable() const {
+    return usesServer() && m_lockRequired && holdsGatewayLock();
+}
+
+void CdrStore::cachePending(const Pending& pending) {
+    if (!m_pendingCached)
+        return;
+    std::vector<Pending>& list = m_pendingCache[pending.mcu];
+    const auto same = std::find_if(list.begin(), list.end(),
+                                   [&pending](const Pending& p) { return p.recordId == pending.recordId; });
+    if (same != list.end())
+        *same = pending; // an update keeps its place, as the row does
+    else
+        list.push_back(pending);
+}
+
+void CdrStore::uncachePending(const QString& mcu, const QString& recordId) {
+    if (!m_pendingCached)
+        return;
+    std::vector<Pending>& list = m_pendingCache[mcu];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&recordId](const Pending& p) { return p.recordId == recordId; }),
+               list.end());
+}
+
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
-    QSqlQuery& query =
-        statement(QStringLiteral("SELECT 1 FROM CDR_STORED WHERE mcu = ? AND record_id = ? AND digest = ?"));
-    bindAt(query, {mcu, recordId, digest});
-    const bool found = run(query, QStringLiteral("cannot read ") + m_path) && query.next();
+    const QString key = mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest;
+    if (pendingCacheUsable()) {
+        // The records moved lately (as many as a file remembers) and those this collector moves;
+        // an older one offered again is caught by the key of cdr_stored when it is moved.
+        if (!m_storedCached || m_storedCacheGeneration != session()->generation) {
+            QSqlQuery query(database());
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral("SELECT mcu, record_id, digest FROM CDR_STORED WHERE esn = ? "
+                                         "ORDER BY stored_at DESC LIMIT %1")
+                              .arg(kRememberedIds));
+            query.addBindValue(m_esn);
+            if (!run(query, QStringLiteral("cannot read ") + path()))
+                return false;
+            m_storedCache.clear();
+            while (query.next())
+                m_storedCache.insert(query.value(0).toString() + QLatin1Char('|') +
+                                     query.value(1).toString() + QLatin1Char('|') +
+                                     query.value(2).toString());
+            m_storedCached = true;
+            m_storedCacheGeneration = session()->generation;
+        }
+        return m_storedCache.contains(key);
+    }
+    QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_STORED") +
+                                 esnFilter(QStringLiteral("mcu = ? AND record_id = ? AND digest = ?")));
+    if (usesServer())
+        bindAt(query, {m_esn, mcu, recordId, digest});
+    else
+        bindAt(query, {mcu, recordId, digest});
+    const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish();
     return found;
 }
@@ -324,10 +919,16 @@ bool CdrStore::append(const CdrRecord& record) {
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                  placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindAt(query, {}, &record);
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (usesServer()) {
+        query.prepare(QStringLiteral("INSERT INTO CDR (esn,") + columnList() +
+                      QStringLiteral(") VALUES (?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+        bindAt(query, {m_esn}, &record);
+    } else {
+        query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
+                      placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+        bindAt(query, {}, &record);
+    }
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     if (m_count >= 0)
         ++m_count;
@@ -341,19 +942,28 @@ qint64 CdrStore::count() {
     if (m_count >= 0)
         return m_count;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM CDR"));
-    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+    query.prepare(QStringLiteral("SELECT count(*) FROM CDR") + esnFilter());
+    if (usesServer())
+        query.addBindValue(m_esn);
+    if (!run(query, QStringLiteral("cannot read ") + path()) || !query.next())
         return -1;
-    m_count = query.value(0).toLongLong();
-    return m_count;
+    // Other programs add rows to a server's table: its count is never kept.
+    if (!usesServer())
+        m_count = query.value(0).toLongLong();
+    return query.value(0).toLongLong();
 }
 
 qint64 CdrStore::lastRowId() {
     if (!open())
         return -1;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
-    if (!run(query, QStringLiteral("cannot read ") + m_path) || !query.next())
+    if (usesServer()) {
+        query.prepare(QStringLiteral("SELECT coalesce(max(row_id), 0) FROM CDR WHERE esn = ?"));
+        query.addBindValue(m_esn);
+    } else {
+        query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
+    }
+    if (!run(query, QStringLiteral("cannot read ") + path()) || !query.next())
         return -1;
     return query.value(0).toLongLong();
 }
@@ -363,19 +973,20 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
         return false;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (upToRowId < 0) {
-        query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR"));
-    } else {
-        query.prepare(QStringLiteral("SELECT ") + columnList() +
-                      QStringLiteral(" FROM CDR WHERE rowid <= ?"));
+    const QString rowColumn = usesServer() ? QStringLiteral("row_id") : QStringLiteral("rowid");
+    query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR") +
+                  esnFilter(upToRowId < 0 ? QString() : rowColumn + QStringLiteral(" <= ?")) +
+                  (usesServer() ? QStringLiteral(" ORDER BY row_id") : QString()));
+    if (usesServer())
+        query.addBindValue(m_esn);
+    if (upToRowId >= 0)
         query.addBindValue(upToRowId);
-    }
-    if (!run(query, QStringLiteral("cannot read ") + m_path))
+    if (!run(query, QStringLiteral("cannot read ") + path()))
         return false;
     while (query.next())
         visit(query);
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot read ") + m_path, query.lastError().text());
+        return fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
     return true;
 }
 
@@ -430,26 +1041,33 @@ bool CdrStore::deleteRowsUpTo(qint64 rowId) {
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+    if (usesServer()) {
+        query.prepare(QStringLiteral("DELETE FROM CDR WHERE esn = ? AND row_id <= ?"));
+        query.addBindValue(m_esn);
+    } else {
+        query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+    }
     query.addBindValue(rowId);
     m_count = -1;
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     emit cleared();
     return true;
 }
 
 bool CdrStore::clear() {
-    if (!QFileInfo::exists(m_path.isEmpty() ? m_fallbackPath : m_path)) {
+    if (!usesServer() && !QFileInfo::exists(m_path.isEmpty() ? m_fallbackPath : m_path)) {
         emit cleared();
         return true;
     }
     if (!open() || !writeAllowed())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM CDR"));
+    query.prepare(QStringLiteral("DELETE FROM CDR") + esnFilter());
+    if (usesServer())
+        query.addBindValue(m_esn);
     m_count = -1;
-    if (!run(query, QStringLiteral("cannot write ") + m_path))
+    if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
     emit cleared();
     return true;

@@ -3,6 +3,7 @@
 #include "cdr/cdr_record.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
@@ -24,6 +25,13 @@ class QSqlQuery;
 // move into CDR is synced with the next commit, as a move lost to a power cut
 // leaves the record pending, which the next download settles. Before the file is copied, and at the end of a
 // download, the log is folded back into the file (checkpoint), so the file alone holds every record.
+//
+// The same store can live on a PostgreSQL server instead (setServer): one table cdr holds every
+// gateway's records with the gateway's ESN as a column, cdr_pending and cdr_stored keep the same
+// bookkeeping per ESN, and cdr_stored's key (ESN, MCU, ID, fingerprint) is inserted in the same
+// transaction as the row, so no retry and no second collector can store a record twice. Every store
+// of one process that names the same server shares one connection (one session); an advisory lock
+// per ESN on it keeps two collectors from downloading one gateway at once.
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +42,10 @@ public:
         CdrRecord record;
     };
 
+    // Batched writes on a server: a pending record waits at most this long for others to share its
+    // flush to disk, and a batch this large is written at once.
+    static constexpr int kBatchWaitMs = 2;
+    static constexpr int kBatchLimit = 64;
     // How many moved IDs are remembered; older ones are forgotten.
     static constexpr int kRememberedIds = 2000;
     // How long a statement waits while another program holds a lock on the file
@@ -47,7 +59,31 @@ public:
     // The database file; an empty path takes the fallback when the store is first needed.
     void setPath(const QString& path);
     void setFallbackPath(const QString& path) { m_fallbackPath = path; }
-    QString path() const { return m_path; }
+    // The file, or the server's address without its password.
+    QString path() const;
+
+    // A PostgreSQL server, "postgresql://user[:password]@host[:port]/database" (no password: the
+    // client library's own sources, PGPASSWORD or ~/.pgpass); an empty text goes back to the file.
+    // False, with the reason, for a text that names no server.
+    bool setServer(const QString& url, QString* error = nullptr);
+    bool usesServer() const { return !m_server.isEmpty(); }
+    // Whether a text names a server rather than a file.
+    static bool isServerUrl(const QString& text);
+    // The gateway whose rows the server store reads and writes (ignored for a file).
+    void setEsn(const QString& esn);
+    QString esn() const { return m_esn; }
+
+    // The gateway's download lock: an advisory lock on the server's session, a lock file beside the
+    // database file. False when another collector (or another link of this one) holds it.
+    bool tryLockGateway();
+    void unlockGateway();
+    bool holdsGatewayLock() const;
+    // While set, a write without the gateway's lock fails (the lock went with a lost session).
+    void setLockRequired(bool required) { m_lockRequired = required; }
+
+    // A database file holding the store's rows, for the "Access" export: the store's own file with its
+    // log folded in, or for a server a file made from this gateway's rows; empty when it cannot.
+    QString databaseFileForCopy();
     QString templatePath() const { return m_templatePath; }
 
     // Creates a missing file from the template (or empty when the template is
@@ -62,6 +98,12 @@ public:
     bool checkpoint();
 
     bool putPending(const Pending& pending);
+    // Writes a pending record and calls done(ok) once it is on disk (or could not be written). With
+    // batched writes on a server the record waits for the end of the current turn of the event loop,
+    // and every record queued by then (by any store of the session: all the gateways of a collector)
+    // is written in one transaction with one flush to disk; otherwise done runs before this returns.
+    void putPendingThen(const Pending& pending, std::function<void(bool ok)> done);
+    void setBatchedWrites(bool batched) { m_batched = batched; }
     // ok (when given) tells whether the table could be read.
     std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
     std::vector<Pending> allPending(bool* ok = nullptr);
@@ -69,6 +111,9 @@ public:
     // Moves the pending record into CDR and remembers its ID, in one transaction;
     // nothing when no such record is pending. Emits recordStored.
     std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
+    // isPending, then commitPending, in one step: nothing (with *failed false) when no such record is
+    // pending, nothing with *failed true when the store could not do it.
+    std::optional<CdrRecord> takePending(const QString& mcu, const QString& recordId, bool* failed);
     // The record with this ID and fingerprint was moved into CDR lately.
     bool wasStored(const QString& mcu, const QString& recordId, const QString& digest);
 
@@ -100,7 +145,21 @@ signals:
     void cleared();
 
 private:
+    struct Session;
+    static std::map<QString, std::unique_ptr<Session>>& sessions();
     QSqlDatabase database() const;
+    bool openServer();
+    Session* session() const;
+    void forgetStatements();
+    QString esnFilter(const QString& rest = QString()) const;
+    static QString serverPendingSql();
+    std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
+    // While a collector holds the gateway's lock nobody else writes its pending rows: they are
+    // read once and then followed here, which saves a query per record.
+    bool pendingCacheUsable() const;
+    void cachePending(const Pending& pending);
+    void uncachePending(const QString& mcu, const QString& recordId);
+    static void flushQueued(Session* session);
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
     bool run(QSqlQuery& query, const QString& what);
@@ -117,4 +176,19 @@ private:
     qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    QString m_server;      // connection URL of the server, empty for a file
+    QString m_esn;         // the gateway's rows on the server
+    int m_generation = -1; // the server session the statements were prepared on
+    int m_lockGeneration = -1;
+    QString m_lockedEsn;
+    bool m_lockRequired = false;
+    bool m_batched = false;
+    bool m_pendingCached = false;
+    int m_pendingCacheGeneration = -1;
+    std::map<QString, std::vector<Pending>> m_pendingCache; // by MCU, oldest first
+    bool m_storedCached = false;
+    int m_storedCacheGeneration = -1;
+    QSet<QString> m_storedCache; // "mcu|id|digest" of the records moved lately
+    std::unique_ptr<class QLockFile> m_lockFile;
+    std::unique_ptr<class QTemporaryDir> m_copyDir;
 };

@@ -161,6 +161,7 @@ void CSpooling::observeSocket(QTcpSocket* socket) {
         // (taken now, in chunks: the event comes after its lines).
         while (m_socket && m_socket->bytesAvailable() > 0)
             readFrom(*m_socket);
+        m_lastError = m_socket ? m_socket->errorString() : QString();
         disposeSocket();
         emit onSplAction(error == QAbstractSocket::RemoteHostClosedError ? NetClosedByPeer : NetError);
     });
@@ -228,6 +229,7 @@ void CSpooling::FillBuffer() {
             return;
         disposeSocket();
         if (m_host.trimmed().isEmpty() || m_port <= 0 || m_port > 65535) {
+            m_lastError = QStringLiteral("no host or port");
             emit onSplAction(NetError);
             return;
         }

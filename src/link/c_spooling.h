@@ -90,6 +90,8 @@ public:
     QString serialDevice() const { return m_serialDevice; }
     QString sComSet() const { return m_sComSet; }
     const QByteArray& pendingBytes() const { return m_framer.pending(); }
+    // Why the last TCP connection failed or ended, as the socket told it.
+    QString lastErrorText() const { return m_lastError; }
     // The TCP socket of the current attempt, if any (for observation only).
     QTcpSocket* netSocket() const { return m_socket; }
     // Bytes received since the link object was made, analysed or not.
@@ -138,6 +140,7 @@ private:
     QString m_serialDevice;
     int m_inBuf = 0;
     QTcpSocket* m_socket = nullptr;
+    QString m_lastError;
     QByteArray m_backlog;
     qsizetype m_backlogPos = 0;
     bool m_backlogScheduled = false;

@@ -54,6 +54,7 @@ CdrSettings CdrSettings::loadAtStart(const AppPaths& paths) {
             file.set(kSection, QStringLiteral("Path"), s.Path);
     }
     s.Format = numberSetting(file, QStringLiteral("Format"), s.Format, WriteBack::Yes);
+    s.Store = file.get(kSection, QStringLiteral("Store")).trimmed();
     return s;
 }
 
@@ -64,6 +65,7 @@ void CdrSettings::save(const AppPaths& paths) const {
     file.set(kSection, QStringLiteral("Mode"), Mode);
     file.set(kSection, QStringLiteral("Max"), Max);
     file.set(kSection, QStringLiteral("Format"), Format);
+    file.set(kSection, QStringLiteral("Store"), Store);
     if (!namesAFile(Path))
         file.set(kSection, QStringLiteral("Path"), Path);
 }

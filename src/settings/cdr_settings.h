@@ -15,15 +15,17 @@ struct CdrSettings {
     QString Max = QStringLiteral("1000");     // record count that triggers the automatic export
     QString Path;                             // export folder, by default the data folder
     QString Format = QStringLiteral("0");     // "0" database copy, "1" CSV, "2" XML
+    QString Store;                            // "": the per-gateway files; "postgresql://...": a server
 
-    // Reads DateFormat, DownLimit, Header, Mode, Max, Path and Format in that order. A missing, empty or
+    // Reads DateFormat, DownLimit, Header, Mode, Max, Path, Format and Store in that order (Store as it
+    // stands, never written back). A missing, empty or
     // non-numeric value takes its default (Max also when it is 0; Path only when empty), and that default is
     // written back to the file, except for Header, and except for a default Path that names a file. "A
     // number" is a whole decimal number, optionally signed and surrounded by white space; a valid value is
     // kept exactly as stored.
     static CdrSettings loadAtStart(const AppPaths& paths);
-    // Stores DownLimit, Header, Mode, Max, Format and Path as they are, in one write. DateFormat is not
-    // written: no window edits it, so a value the operator put in the file stays. A Path that names a file
-    // (not a folder) is not stored: the file keeps the path it had.
+    // Stores DownLimit, Header, Mode, Max, Format, Path and Store as they are, in one write. DateFormat is
+    // not written: no window edits it, so a value the operator put in the file stays. A Path that names a
+    // file (not a folder) is not stored: the file keeps the path it had.
     void save(const AppPaths& paths) const;
 };

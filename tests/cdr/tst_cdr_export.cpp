@@ -427,7 +427,7 @@ private slots:
         ReportRig rig;
         if (path == "<exports>")
             path = rig.exports;
-        const auto shown = rig.report.SaveSetting({downLimit, "50", 1, path, false});
+        const auto shown = rig.report.SaveSetting({downLimit, "50", 1, path, false, QString()});
         QCOMPARE(rig.prompter.prompts().size(), std::size_t(pathMessage ? 1 : 0));
         if (pathMessage) {
             QCOMPARE(rig.prompter.last().title, QStringLiteral("path not found"));

@@ -16,15 +16,17 @@ echo "package: $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-0; do
+for needed in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libsqlite3-0; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-for file in usr/bin/halyard usr/bin/gateway-sim usr/share/halyard/CDR.mdb \
+for file in usr/bin/halyard usr/bin/gateway-sim usr/bin/halyard-collect usr/share/halyard/CDR.mdb \
             usr/share/applications/halyard.desktop usr/share/icons/hicolor/scalable/apps/halyard.svg \
-            usr/share/man/man1/halyard.1.gz usr/share/man/man1/gateway-sim.1.gz; do
+            usr/share/man/man1/halyard.1.gz usr/share/man/man1/gateway-sim.1.gz \
+            usr/share/man/man1/halyard-collect.1.gz usr/lib/systemd/system/halyard-collect.service \
+            usr/share/doc/halyard/fleet.json.example; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 if command -v desktop-file-validate > /dev/null; then
@@ -41,6 +43,20 @@ help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/halya
 for option in --connect --data-dir --help --version; do
     [[ "$help" == *"$option"* ]] || fail "halyard --help lacks $option"
 done
+# The collector: its --help names its options and the unit starts the installed program (tests_collect
+# checks that the sample fleet file is one the collector accepts).
+collecthelp=$("$root/usr/bin/halyard-collect" --help)
+for option in --fleet --store --data-dir --once --status; do
+    [[ "$collecthelp" == *"$option"* ]] || fail "halyard-collect --help lacks $option"
+done
+"$root/usr/bin/halyard-collect" --version | grep -qx "halyard-collect $version" || fail "halyard-collect --version"
+grep -q '^ExecStart=/usr/bin/halyard-collect ' "$root/usr/lib/systemd/system/halyard-collect.service" \
+    || fail "the unit does not start /usr/bin/halyard-collect"
+if command -v systemd-analyze > /dev/null; then
+    systemd-analyze verify "$root/usr/lib/systemd/system/halyard-collect.service" 2>&1 | grep -v "ExecStart\|Command /usr/bin" \
+        | grep -i "error\|unknown" && fail "systemd unit"
+fi
+
 # Every switch the simulator's README documents is in its --help.
 simhelp=$("$root/usr/bin/gateway-sim" --help)
 for option in $(grep -oP '^\| `\K--[a-z0-9-]+' "$source/sim/README.md" | sort -u); do

@@ -102,6 +102,11 @@ void buildCdrSettings(QGroupBox* box) {
     auto* choosePath = new QPushButton(QStringLiteral("..."), box);
     choosePath->setObjectName(QStringLiteral("cmdCDRSelectPath"));
     form->addWidget(choosePath, 2, 2);
+    // Where the records are kept: empty for the data folder's files, or a postgresql:// address.
+    form->addWidget(new QLabel(QStringLiteral("Store :"), box), 2, 3);
+    auto* store = lineEdit(box, QStringLiteral("txtCDRStore"), 0);
+    store->setPlaceholderText(QStringLiteral("data folder (or postgresql://user@host:port/db)"));
+    form->addWidget(store, 2, 4);
     auto* formats = new QHBoxLayout;
     const char* formatNames[] = {"Access", "CSV", "XML"};
     for (int i = 0; i < 3; ++i) {

@@ -250,6 +250,7 @@ void MainWindow::showCdrSettings() {
     findChild<QLineEdit*>(QStringLiteral("txtCDRDownLimit"))->setText(cdr.DownLimit);
     findChild<QLineEdit*>(QStringLiteral("txtCDRRecordLimit"))->setText(cdr.Max);
     findChild<QLineEdit*>(QStringLiteral("txtCDRPath"))->setText(cdr.Path);
+    findChild<QLineEdit*>(QStringLiteral("txtCDRStore"))->setText(cdr.Store);
     auto* header = findChild<QCheckBox*>(QStringLiteral("chkCDRIncludeHeader"));
     header->setChecked(leadingNumber(cdr.Header) != 0);
     const auto format = leadingNumber(cdr.Format);

@@ -145,6 +145,8 @@ void CallsPageView::showSettings() {
     child<QLineEdit>(QStringLiteral("txtCDRDownLimit"))->setText(s.DownLimit);
     child<QLineEdit>(QStringLiteral("txtCDRRecordLimit"))->setText(s.Max);
     child<QLineEdit>(QStringLiteral("txtCDRPath"))->setText(s.Path);
+    if (auto* store = child<QLineEdit>(QStringLiteral("txtCDRStore")))
+        store->setText(s.Store);
     auto* header = child<QCheckBox>(QStringLiteral("chkCDRIncludeHeader"));
     header->setChecked(s.Header.trimmed().toLongLong() != 0);
     const int format = int(s.Format.trimmed().toLongLong());
@@ -190,12 +192,16 @@ void CallsPageView::saveSetting() {
     input.recordLimit = child<QLineEdit>(QStringLiteral("txtCDRRecordLimit"))->text();
     input.path = child<QLineEdit>(QStringLiteral("txtCDRPath"))->text();
     input.header = child<QCheckBox>(QStringLiteral("chkCDRIncludeHeader"))->isChecked();
+    if (auto* store = child<QLineEdit>(QStringLiteral("txtCDRStore")))
+        input.store = store->text();
     for (int i = 0; i < 3; ++i)
         if (child<QRadioButton>(QStringLiteral("optCDRFormat_%1").arg(i))->isChecked())
             input.format = i;
     const CallsReport::SettingsInput shown = m_parts.report.SaveSetting(input);
     child<QLineEdit>(QStringLiteral("txtCDRDownLimit"))->setText(shown.downLimit);
     child<QLineEdit>(QStringLiteral("txtCDRPath"))->setText(shown.path);
+    if (auto* store = child<QLineEdit>(QStringLiteral("txtCDRStore")))
+        store->setText(shown.store);
 }
 
 void CallsPageView::showSkin(int skin) {

@@ -1,0 +1,180 @@
+// The collector program against in-process simulated gateways (real time, real loopback TCP):
+//  1. G gateways with R records each, collected once (--once) into memory, SQLite files and a
+//     PostgreSQL server (fsync on), in one run: total time and records per second of each.
+//  2. The collector's resident memory with L gateway links open over repeated downloads: one sample
+//     every S seconds for M minutes, while every simulated gateway adds a call every few seconds.
+//
+//   build/bin/bench_collect [--gateways 20] [--records 2000] [--links 100] [--minutes 10] [--sample 30]
+#include "gateway_sim.h"
+#include "pg_cluster.h"
+#include "seams/timer_source.h"
+#include "test_support.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Sims {
+    RealTimerSource time;
+    std::vector<std::unique_ptr<GatewaySim>> all;
+    void make(int count, int records, const QString& prefix) {
+        all.clear();
+        for (int i = 0; i < count; ++i) {
+            auto sim = std::make_unique<GatewaySim>(time);
+            sim->setEsn(prefix + QString::number(i + 1));
+            sim->listen();
+            sim->cdr().addSampleCalls(records);
+            all.push_back(std::move(sim));
+        }
+    }
+    int held() const {
+        int n = 0;
+        for (const auto& sim : all)
+            n += sim->cdr().held();
+        return n;
+    }
+    QString fleet(const QString& dir, int intervalSeconds) const {
+        QStringList entries;
+        for (const auto& sim : all)
+            entries << QStringLiteral(R"({"name": "%1", "host": "127.0.0.1", "port": %2, "interval": %3})")
+                           .arg(sim->state().esn)
+                           .arg(sim->port())
+                           .arg(intervalSeconds);
+        const QString file = dir + QStringLiteral("/fleet.json");
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(
+            (QStringLiteral(R"({"gateways": [)") + entries.join(QStringLiteral(",\n")) + QStringLiteral("]}"))
+                .toUtf8());
+        return file;
+    }
+};
+
+QString program() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/halyard-collect");
+}
+
+long rssKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+void say(const QString& text) {
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions(
+        {{"gateways", "Gateways of the throughput run.", "n", "20"},
+         {"records", "Records per gateway.", "n", "2000"},
+         {"links", "Gateway links of the memory run.", "n", "100"},
+         {"minutes", "Length of the memory run.", "m", "10"},
+         {"sample", "Seconds between memory samples.", "s", "30"},
+         {"stores", "Stores of the throughput run, comma-separated.", "list", "memory,sqlite,postgresql"},
+         {"skip-throughput", "Only the memory run."},
+         {"skip-memory", "Only the throughput run."}});
+    parser.addHelpOption();
+    parser.process(app);
+    const int gateways = parser.value("gateways").toInt();
+    const int records = parser.value("records").toInt();
+
+    testsupport::PgCluster pg(testsupport::PgCluster::Options{true});
+    if (!pg.start()) {
+        say(QStringLiteral("PostgreSQL: ") + pg.error());
+        return 1;
+    }
+    Sims sims;
+
+    if (!parser.isSet("skip-throughput")) {
+        say(QStringLiteral("%1 gateways x %2 records, collected once (halyard-collect --once):")
+                .arg(gateways)
+                .arg(records));
+        std::vector<std::pair<QString, double>> seconds;
+        QStringList stores = parser.value("stores").split(u',');
+        stores.replaceInStrings(QStringLiteral("postgresql"), pg.url());
+        for (const QString& store : stores) {
+            QTemporaryDir dir;
+            sims.make(gateways, records, QStringLiteral("B%1-").arg(seconds.size()));
+            QProcess collector;
+            collector.setStandardOutputFile(QProcess::nullDevice());
+            QElapsedTimer clock;
+            clock.start();
+            collector.start(program(), {QStringLiteral("--fleet"), sims.fleet(dir.path(), 60),
+                                        QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--once"),
+                                        QStringLiteral("--store"), store});
+            testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; }, 30 * 60 * 1000);
+            const double s = clock.elapsed() / 1000.0;
+            const int stored = gateways * records - sims.held();
+            const QString name =
+                store.startsWith(QLatin1String("postgresql")) ? QStringLiteral("postgresql") : store;
+            say(QStringLiteral("  %1: %2 records in %3 s = %4 records/s (exit %5, %6 left on the gateways)")
+                    .arg(name, -10)
+                    .arg(stored)
+                    .arg(s, 0, 'f', 1)
+                    .arg(stored / s, 0, 'f', 0)
+                    .arg(collector.exitCode())
+                    .arg(sims.held()));
+            seconds.emplace_back(name, s);
+        }
+        for (std::size_t i = 1; i < seconds.size(); ++i)
+            say(QStringLiteral("  %1 took %2 % of the %3 time")
+                    .arg(seconds[i].first)
+                    .arg(100.0 * seconds[i].second / seconds[0].second, 0, 'f', 0)
+                    .arg(seconds[0].first));
+    }
+
+    if (!parser.isSet("skip-memory")) {
+        const int links = parser.value("links").toInt();
+        const int minutes = parser.value("minutes").toInt();
+        const int sampleSeconds = parser.value("sample").toInt();
+        say(QStringLiteral(
+                "Memory: %1 links into postgresql, each gateway adding a call every 3 s, downloaded "
+                "every 10 s, for %2 min:")
+                .arg(links)
+                .arg(minutes));
+        QTemporaryDir dir;
+        sims.make(links, 20, QStringLiteral("M-"));
+        for (auto& sim : sims.all)
+            sim->cdr().startCalls(3000);
+        QProcess collector;
+        collector.setStandardOutputFile(dir.filePath(QStringLiteral("collect.log")));
+        collector.start(program(),
+                        {QStringLiteral("--fleet"), sims.fleet(dir.path(), 10), QStringLiteral("--data-dir"),
+                         dir.path(), QStringLiteral("--store"), pg.url()});
+        QElapsedTimer clock;
+        clock.start();
+        QStringList curve;
+        for (int t = 0; t <= minutes * 60; t += sampleSeconds) {
+            testsupport::waitUntil([&] { return clock.elapsed() >= qint64(t) * 1000; }, sampleSeconds * 2000);
+            const QStringList rows =
+                pg.query(QStringLiteral("SELECT count(*) FROM cdr WHERE esn LIKE 'M-%'"));
+            curve << QStringLiteral("%1 s: %2 KiB (%3 records stored)")
+                         .arg(t)
+                         .arg(rssKiB(collector.processId()))
+                         .arg(rows.value(0));
+            say(QStringLiteral("  ") + curve.back());
+        }
+        collector.terminate();
+        testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; }, 30000);
+        say(QStringLiteral("  stopped with exit code %1").arg(collector.exitCode()));
+    }
+    return 0;
+}

@@ -1,0 +1,199 @@
+#include "collector.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+QString isoOrEmpty(const QDateTime& moment) {
+    return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
+}
+
+} // namespace
+
+Collector::Collector(const Fleet& fleet, Parts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)) {
+    const QString dateFormat = QString::number(fleet.dateFormat);
+    for (const FleetGateway& gateway : fleet.gateways) {
+        auto link = std::make_unique<CollectorLink>(
+            gateway, CollectorLink::Parts{m_parts.timers, m_parts.paths, m_parts.store, dateFormat}, this);
+        CollectorLink* raw = link.get();
+        connect(raw, &CollectorLink::event, this, [this, raw](const QString& text) {
+            if (m_parts.log)
+                m_parts.log(raw->gateway().name + QStringLiteral(": ") + text);
+            writeStatus();
+        });
+        connect(raw, &CollectorLink::stopped, this, [this] {
+            writeStatus();
+            if (isFinished() && !m_finishedEmitted) {
+                m_finishedEmitted = true;
+                emit finished();
+            }
+        });
+        m_links.push_back(std::move(link));
+    }
+    loadEarlierTotals();
+}
+
+Collector::~Collector() {
+    // A link that goes away mid-download reports nothing to a collector that is going away.
+    for (auto& link : m_links)
+        link->disconnect(this);
+    m_links.clear();
+}
+
+QString Collector::statusFileIn(const AppPaths& paths) {
+    return paths.inDataDir(QStringLiteral("collector-status.json"));
+}
+
+QString Collector::statusFile() const {
+    return statusFileIn(m_parts.paths);
+}
+
+void Collector::start(bool once) {
+    m_running = true;
+    m_finishedEmitted = false;
+    if (m_parts.log)
+        m_parts.log(QStringLiteral("collecting from %1 gateway(s) into %2%3")
+                        .arg(m_links.size())
+                        .arg(m_parts.store.describe(), once ? QStringLiteral(", once") : QString()));
+    for (auto& link : m_links)
+        link->start(once);
+    writeStatus();
+}
+
+void Collector::stop() {
+    if (m_parts.log)
+        m_parts.log(QStringLiteral("stopping"));
+    for (auto& link : m_links)
+        link->stop();
+}
+
+bool Collector::isFinished() const {
+    return std::all_of(m_links.begin(), m_links.end(), [](const auto& link) { return link->isStopped(); });
+}
+
+bool Collector::allSucceeded() const {
+    return std::none_of(m_links.begin(), m_links.end(),
+                        [](const auto& link) { return link->lastRoundFailed(); });
+}
+
+// The running totals go on from the last status file of this data folder.
+void Collector::loadEarlierTotals() {
+    QFile file(statusFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonArray gateways = QJsonDocument::fromJson(file.readAll()).object().value(u"gateways").toArray();
+    for (auto& link : m_links) {
+        for (const QJsonValue& value : gateways) {
+            const QJsonObject o = value.toObject();
+            if (o.value(u"name").toString() != link->gateway().name)
+                continue;
+            CollectorLink::Status status;
+            status.esn = o.value(u"esn").toString();
+            status.lastDownload = QDateTime::fromString(o.value(u"lastDownload").toString(), Qt::ISODate);
+            status.lastRecords = o.value(u"lastRecords").toInteger();
+            status.stored = o.value(u"stored").toInteger();
+            status.pending = o.value(u"pending").toInteger(-1);
+            status.lastError = o.value(u"lastError").toString();
+            status.lastErrorAt = QDateTime::fromString(o.value(u"lastErrorAt").toString(), Qt::ISODate);
+            link->setStatus(status);
+        }
+    }
+}
+
+void Collector::writeStatus() {
+    if (!m_running)
+        return;
+    QJsonArray gateways;
+    for (const auto& link : m_links) {
+        const CollectorLink::Status& s = link->status();
+        gateways.append(QJsonObject{
+            {QStringLiteral("name"), link->gateway().name},
+            {QStringLiteral("address"), link->gateway().address()},
+            {QStringLiteral("esn"), s.esn},
+            {QStringLiteral("state"), CollectorLink::stateName(link->state())},
+            {QStringLiteral("lastDownload"), isoOrEmpty(s.lastDownload)},
+            {QStringLiteral("lastRecords"), s.lastRecords},
+            {QStringLiteral("stored"), s.stored},
+            {QStringLiteral("pending"), s.pending},
+            {QStringLiteral("lastError"), s.lastError},
+            {QStringLiteral("lastErrorAt"), isoOrEmpty(s.lastErrorAt)},
+        });
+    }
+    const QJsonObject root{
+        {QStringLiteral("pid"), qint64(::getpid())},
+        {QStringLiteral("store"), m_parts.store.describe()},
+        {QStringLiteral("updated"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("running"), !isFinished()},
+        {QStringLiteral("gateways"), gateways},
+    };
+    m_parts.paths.ensureDataDir();
+    QSaveFile file(statusFile());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(root).toJson());
+        file.commit();
+    }
+}
+
+bool Collector::formatStatus(const QString& statusFile, QString* text) {
+    QFile file(statusFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *text = statusFile + QStringLiteral(": ") + file.errorString() +
+                QStringLiteral(" (has the collector run with this data folder?)");
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError) {
+        *text = statusFile + QStringLiteral(": not a status file");
+        return false;
+    }
+    const qint64 pid = root.value(u"pid").toInteger();
+    const bool alive = root.value(u"running").toBool() && pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    QStringList lines;
+    lines << QStringLiteral("collector %1 (pid %2), store %3, status of %4")
+                 .arg(alive ? QStringLiteral("running") : QStringLiteral("not running"))
+                 .arg(pid)
+                 .arg(root.value(u"store").toString(), root.value(u"updated").toString());
+    const QJsonArray gateways = root.value(u"gateways").toArray();
+    // Columns: name, ESN, state, last download, stored, pending, last error.
+    std::vector<QStringList> rows{{QStringLiteral("GATEWAY"), QStringLiteral("ESN"), QStringLiteral("STATE"),
+                                   QStringLiteral("LAST DOWNLOAD"), QStringLiteral("STORED"),
+                                   QStringLiteral("PENDING"), QStringLiteral("LAST ERROR")}};
+    for (const QJsonValue& value : gateways) {
+        const QJsonObject o = value.toObject();
+        const qint64 pending = o.value(u"pending").toInteger(-1);
+        QString lastDownload = o.value(u"lastDownload").toString();
+        if (lastDownload.isEmpty())
+            lastDownload = QStringLiteral("never");
+        else
+            lastDownload += QStringLiteral(" (%1)").arg(o.value(u"lastRecords").toInteger());
+        QString lastError = o.value(u"lastError").toString();
+        if (!lastError.isEmpty())
+            lastError = o.value(u"lastErrorAt").toString() + QLatin1Char(' ') + lastError;
+        rows.push_back({o.value(u"name").toString(), o.value(u"esn").toString(),
+                        alive ? o.value(u"state").toString() : QStringLiteral("-"), lastDownload,
+                        QString::number(o.value(u"stored").toInteger()),
+                        pending < 0 ? QStringLiteral("?") : QString::number(pending),
+                        lastError.isEmpty() ? QStringLiteral("-") : lastError});
+    }
+    std::vector<qsizetype> widths(7, 0);
+    for (const QStringList& row : rows)
+        for (int c = 0; c < 6; ++c)
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], row[c].size());
+    for (const QStringList& row : rows) {
+        QString line;
+        for (int c = 0; c < 6; ++c)
+            line += row[c].leftJustified(widths[std::size_t(c)]) + QStringLiteral("  ");
+        lines << line + row[6];
+    }
+    *text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "collect/collector_link.h"
+#include "collect/fleet_file.h"
+#include "collect/store_target.h"
+#include "seams/app_paths.h"
+
+#include <QObject>
+#include <QTextStream>
+#include <memory>
+#include <vector>
+
+class TimerSource;
+
+// The whole fleet: one CollectorLink per gateway, the log (one line per event) and the status
+// file that --status reads (collector-status.json in the data folder, rewritten after every event).
+class Collector : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TimerSource& timers;
+        AppPaths paths;
+        StoreTarget store;
+        std::function<void(const QString& line)> log; // one line per event
+    };
+
+    Collector(const Fleet& fleet, Parts parts, QObject* parent = nullptr);
+    ~Collector() override;
+
+    // Starts every link; with once, each gateway is downloaded once and finished() follows.
+    void start(bool once);
+    // Ends every link (downloads finish their record in flight); finished() follows.
+    void stop();
+    bool isFinished() const;
+    // After a --once run: true when every gateway was downloaded.
+    bool allSucceeded() const;
+
+    const std::vector<std::unique_ptr<CollectorLink>>& links() const { return m_links; }
+    QString statusFile() const;
+    static QString statusFileIn(const AppPaths& paths);
+    // The text --status prints for a status file; false with the reason when it cannot be read.
+    static bool formatStatus(const QString& statusFile, QString* text);
+
+signals:
+    void finished();
+
+private:
+    void writeStatus();
+    void loadEarlierTotals();
+
+    Parts m_parts;
+    std::vector<std::unique_ptr<CollectorLink>> m_links;
+    bool m_finishedEmitted = false;
+    bool m_running = false;
+};

@@ -1,0 +1,266 @@
+// The call record store on a real PostgreSQL server: one table for every gateway, the keys that
+// make a second copy of a record impossible, and the advisory lock per gateway.
+#include "cdr/calls_list_model.h"
+#include "cdr/cdr_store.h"
+#include "console_rig.h"
+#include "pg_cluster.h"
+#include "test_main.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+CdrRecord serverRecord(const QString& dialed) {
+    CdrRecord r;
+    r[CdrRecord::port] = QStringLiteral("1");
+    r[CdrRecord::sim] = QStringLiteral("0");
+    r[CdrRecord::Direction] = QStringLiteral("OUT");
+    r[CdrRecord::Dialed_CLI] = dialed;
+    return r;
+}
+
+int sqliteRows(const QString& file) {
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server-copy"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT count(*) FROM CDR")) && query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("server-copy"));
+    return rows;
+}
+
+} // namespace
+
+class TestCdrStoreServer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::PgCluster> m_pg;
+    // A second session to the same server, as another machine's collector has.
+    QString otherSession() const {
+        return QStringLiteral("postgresql://halyard@localhost:%1/postgres").arg(m_pg->port());
+    }
+
+private slots:
+    void initTestCase() {
+        if (testsupport::PgCluster::binDir().isEmpty())
+            QSKIP(
+                "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): scripts/install-deps.sh "
+                "installs it");
+        m_pg = std::make_unique<testsupport::PgCluster>();
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
+    }
+    void cleanupTestCase() { m_pg.reset(); }
+
+    void addressesThatNameNoServerAreRefused_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no database") << "postgresql://cdr@db.example:5432"
+                                     << "no database name in";
+        QTest::newRow("database path with a folder") << "postgresql://cdr@db.example/a/b"
+                                                     << "no database name in";
+        QTest::newRow("no host") << "postgresql:///cdr"
+                                 << "no host in";
+        QTest::newRow("another scheme") << "mysql://cdr@db.example/cdr"
+                                        << "not a postgresql:// address";
+    }
+    void addressesThatNameNoServerAreRefused() {
+        QFETCH(QString, url);
+        QFETCH(QString, reason);
+        CdrStore store{QString()};
+        QString error;
+        QVERIFY(!store.setServer(url, &error));
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        QVERIFY(!store.usesServer());
+    }
+
+    void thePasswordNeverShowsInThePath() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(QStringLiteral("postgresql://cdr:secret@db.example:5433/calls")));
+        QCOMPARE(store.path(), QStringLiteral("postgresql://cdr@db.example:5433/calls"));
+    }
+
+    void eachGatewaySeesOnlyItsOwnRows() {
+        CdrStore north{QString()}, south{QString()};
+        QVERIFY(north.setServer(m_pg->url()));
+        QVERIFY(south.setServer(m_pg->url()));
+        north.setEsn(QStringLiteral("OWN-N"));
+        south.setEsn(QStringLiteral("OWN-S"));
+        QVERIFY2(north.append(serverRecord(QStringLiteral("1001"))), qPrintable(north.lastError()));
+        QVERIFY(north.append(serverRecord(QStringLiteral("1002"))));
+        QVERIFY(south.append(serverRecord(QStringLiteral("2001"))));
+        QCOMPARE(north.count(), 2);
+        QCOMPARE(south.count(), 1);
+        QVERIFY(north.clear());
+        QCOMPARE(north.count(), 0);
+        QCOMPARE(south.count(), 1);
+        // One table, the ESN a column, the sixteen columns beside it.
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT esn, dialed_cli FROM cdr WHERE esn LIKE 'OWN-%'")),
+                 QStringList{QStringLiteral("OWN-S|2001")});
+    }
+
+    // A record offered again after a cut (or by a second collector) is written as pending again
+    // and moved again: the key of cdr_stored keeps the second copy out of cdr.
+    void aRecordMovedTwiceIsStoredOnce() {
+        CdrStore first{QString()}, second{QString()};
+        QVERIFY(first.setServer(m_pg->url()));
+        QVERIFY(second.setServer(otherSession()));
+        first.setEsn(QStringLiteral("TWICE"));
+        second.setEsn(QStringLiteral("TWICE"));
+        const CdrStore::Pending pending{QStringLiteral("11"), QStringLiteral("501"), QStringLiteral("d1"),
+                                        serverRecord(QStringLiteral("3001"))};
+        QVERIFY(first.putPending(pending));
+        QVERIFY(first.commitPending(QStringLiteral("11"), QStringLiteral("501")).has_value());
+        QVERIFY(second.putPending(pending));
+        QVERIFY(second.isPending(QStringLiteral("11"), QStringLiteral("501")));
+        QVERIFY(second.wasStored(QStringLiteral("11"), QStringLiteral("501"), QStringLiteral("d1")));
+        QVERIFY(second.commitPending(QStringLiteral("11"), QStringLiteral("501")).has_value());
+        QCOMPARE(first.count(), 1);
+        QVERIFY(!second.isPending(QStringLiteral("11"), QStringLiteral("501")));
+        // The same ID with other contents (the gateway numbered a new call alike) is a new record.
+        QVERIFY(second.putPending({QStringLiteral("11"), QStringLiteral("501"), QStringLiteral("d2"),
+                                   serverRecord(QStringLiteral("3002"))}));
+        QVERIFY(second.commitPending(QStringLiteral("11"), QStringLiteral("501")).has_value());
+        QCOMPARE(first.count(), 2);
+    }
+
+    void theGatewayLockHoldsAcrossSessionsAndWithinOne() {
+        CdrStore here{QString()}, sameSession{QString()}, elsewhere{QString()};
+        QVERIFY(here.setServer(m_pg->url()));
+        QVERIFY(sameSession.setServer(m_pg->url()));
+        QVERIFY(elsewhere.setServer(otherSession()));
+        for (CdrStore* store : {&here, &sameSession, &elsewhere})
+            store->setEsn(QStringLiteral("LOCKED"));
+        QVERIFY(here.tryLockGateway());
+        QVERIFY(here.holdsGatewayLock());
+        QVERIFY(!elsewhere.tryLockGateway());
+        QVERIFY2(elsewhere.lastError().startsWith(QLatin1String("the gateway is locked")),
+                 qPrintable(elsewhere.lastError()));
+        QVERIFY(!sameSession.tryLockGateway());
+        // Another gateway is not held up.
+        elsewhere.setEsn(QStringLiteral("FREE"));
+        QVERIFY(elsewhere.tryLockGateway());
+        elsewhere.unlockGateway();
+        elsewhere.setEsn(QStringLiteral("LOCKED"));
+        here.unlockGateway();
+        QVERIFY(elsewhere.tryLockGateway());
+        QVERIFY(!here.tryLockGateway());
+    }
+
+    // The lock lives in the session: once the server was restarted the store no longer holds it,
+    // and a collector's write fails until it has locked the gateway again.
+    void aWriteWithoutTheLockFailsAfterTheSessionWasLost() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        store.setEsn(QStringLiteral("LOST"));
+        store.setLockRequired(true);
+        const CdrStore::Pending pending{QStringLiteral("11"), QStringLiteral("7"), QStringLiteral("d"),
+                                        serverRecord(QStringLiteral("4001"))};
+        QVERIFY(!store.putPending(pending)); // never locked
+        QVERIFY(store.tryLockGateway());
+        QVERIFY(store.putPending(pending));
+        QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
+        QVERIFY(!store.putPending(pending)); // the statement meets the closed session
+        QVERIFY(!store.holdsGatewayLock() || !store.putPending(pending));
+        QVERIFY2(store.tryLockGateway(), qPrintable(store.lastError()));
+        QVERIFY2(store.putPending(pending), qPrintable(store.lastError()));
+        QVERIFY(store.isPending(QStringLiteral("11"), QStringLiteral("7")));
+    }
+
+    // A collector's gateways write their pending records together: each answer comes once the batch
+    // is on disk, never before; a batch whose session was lost meanwhile fails every record in it.
+    void batchedPendingRecordsAnswerOnceWritten() {
+        CdrStore north{QString()}, south{QString()};
+        for (CdrStore* store : {&north, &south}) {
+            QVERIFY(store->setServer(m_pg->url()));
+            store->setBatchedWrites(true);
+        }
+        north.setEsn(QStringLiteral("BATCH-N"));
+        south.setEsn(QStringLiteral("BATCH-S"));
+        std::vector<int> answers; // 1 written, 0 failed
+        const auto record = [](const char* id) {
+            return CdrStore::Pending{QStringLiteral("11"), QString::fromLatin1(id), QStringLiteral("d"),
+                                     serverRecord(QStringLiteral("8001"))};
+        };
+        north.putPendingThen(record("1"), [&](bool ok) { answers.push_back(ok); });
+        south.putPendingThen(record("2"), [&](bool ok) { answers.push_back(ok); });
+        QVERIFY(answers.empty()); // nothing is acknowledged before the flush
+        QVERIFY(testsupport::waitUntil([&] { return answers.size() == 2; }));
+        QCOMPARE(answers, (std::vector<int>{1, 1}));
+        QVERIFY(north.isPending(QStringLiteral("11"), QStringLiteral("1")));
+        QVERIFY(south.isPending(QStringLiteral("11"), QStringLiteral("2")));
+
+        answers.clear();
+        north.putPendingThen(record("3"), [&](bool ok) { answers.push_back(ok); });
+        QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
+        QVERIFY(testsupport::waitUntil([&] { return answers.size() == 1; }));
+        QCOMPARE(answers, std::vector<int>{0});
+        QVERIFY(!north.isPending(QStringLiteral("11"), QStringLiteral("3")));
+    }
+
+    // The calls page reads the connected gateway's rows; the "Access" export is a database file of them.
+    void theCallsListAndTheDatabaseCopyShowOneGateway() {
+        CdrStore store{QString()}, other{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        QVERIFY(other.setServer(m_pg->url()));
+        store.setEsn(QStringLiteral("PAGE-1"));
+        other.setEsn(QStringLiteral("PAGE-2"));
+        for (const char* dialed : {"5001", "5002", "5003"})
+            QVERIFY(store.append(serverRecord(QString::fromLatin1(dialed))));
+        QVERIFY(other.append(serverRecord(QStringLiteral("6001"))));
+        CallsListModel list;
+        QVERIFY(list.loadFrom(store));
+        QCOMPARE(list.total(), 3);
+        QCOMPARE(list.data(list.index(2, CdrRecord::Dialed_CLI)).toString(), QStringLiteral("5003"));
+        const QString copy = store.databaseFileForCopy();
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(sqliteRows(copy), 3);
+    }
+
+    // "Store :" on the calls page: Save Setting points the console's store at the server and keeps
+    // the address in Setting.xml; the list then shows the connected gateway's rows from there. An
+    // address that names no server is refused in a box, and the store stays as it was.
+    void theCallsPageStoreSettingUsesTheServer() {
+        CdrStore other{QString()};
+        QVERIFY(other.setServer(m_pg->url()));
+        other.setEsn(QStringLiteral("CONSOLE-1"));
+        QVERIFY(other.append(serverRecord(QStringLiteral("7001"))));
+        QVERIFY(other.append(serverRecord(QStringLiteral("7002"))));
+        testsupport::ConsoleRig rig;
+        rig.console.model().setEsn(QStringLiteral("CONSOLE-1"));
+        CallsReport& report = rig.console.callsReport();
+        CallsReport::SettingsInput input{QStringLiteral("0"),
+                                         QStringLiteral("1000"),
+                                         1,
+                                         rig.dir.path(),
+                                         true,
+                                         QStringLiteral("postgres://halyard")};
+        auto shown = report.SaveSetting(input);
+        QCOMPARE(shown.store, QString());
+        QCOMPARE(rig.prompter.prompts().back().title, QStringLiteral("store not found"));
+        QCOMPARE(
+            rig.prompter.prompts().back().text,
+            QStringLiteral("The store must be empty (the files of the data folder) or "
+                           "postgresql://user@host:port/database: no database name in postgres://halyard"));
+        QVERIFY(!rig.console.cdrStore().usesServer());
+
+        input.store = m_pg->url();
+        shown = report.SaveSetting(input);
+        QCOMPARE(shown.store, m_pg->url());
+        QVERIFY(rig.console.cdrStore().usesServer());
+        QCOMPARE(report.totalText(), QStringLiteral("2"));
+        QCOMPARE(CdrSettings::loadAtStart(AppPaths(rig.dir.path())).Store, m_pg->url());
+
+        input.store.clear(); // back to the data folder's files
+        report.SaveSetting(input);
+        QVERIFY(!rig.console.cdrStore().usesServer());
+    }
+};
+
+HALYARD_TEST_GUILESS_MAIN(TestCdrStoreServer)
+#include "tst_cdr_store_server.moc"

@@ -1,0 +1,305 @@
+// The collector's own rules (fleet file, store address, retry delays) and the program as an
+// operator runs it: --help, --once, --status and a stop by SIGTERM in the middle of a download.
+#include "collect_rig.h"
+#include "seams/timer_source.h"
+#include "test_main.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <signal.h>
+
+namespace {
+
+QString collectProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/halyard-collect");
+}
+
+// Runs the program to its end; its output, exit code in *code.
+QString runCollect(const QStringList& arguments, int* code, int limitMs = 60000) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(collectProgram(), arguments);
+    // The in-process simulators answer while the program runs.
+    testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, limitMs);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+QByteArray fleetJson(const std::vector<std::pair<QString, quint16>>& gateways) {
+    QStringList entries;
+    for (const auto& [name, port] : gateways)
+        entries << QStringLiteral(R"({"name": "%1", "host": "127.0.0.1", "port": %2, "interval": 10})")
+                       .arg(name)
+                       .arg(port);
+    return (QStringLiteral(R"({"gateways": [)") + entries.join(QStringLiteral(", ")) + QStringLiteral("]}"))
+        .toUtf8();
+}
+
+} // namespace
+
+class TestCollector : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fleetFiles_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("first"); // name|address|interval of the first gateway
+        QTest::newRow("tcp with defaults")
+            << QByteArray(R"({"gateways": [{"name": "n", "host": "10.0.0.5"}]})") << QString()
+            << "n|10.0.0.5:4001|300";
+        QTest::newRow("serial, store and date order") << QByteArray(R"({"store": "sqlite", "dateFormat": 1,
+                              "gateways": [{"name": "lab", "serial": "/dev/ttyUSB0", "interval": 60}]})")
+                                                      << QString() << "lab|/dev/ttyUSB0|60";
+        QTest::newRow("not json") << QByteArray("{gateways") << "not JSON" << QString();
+        QTest::newRow("no gateways") << QByteArray(R"({"gateways": []})")
+                                     << "\"gateways\" must be a list of at least one gateway" << QString();
+        QTest::newRow("unknown key") << QByteArray(R"({"gateway": []})") << "unknown key \"gateway\""
+                                     << QString();
+        QTest::newRow("no name") << QByteArray(R"({"gateways": [{"host": "a"}]})")
+                                 << "gateway 1 has no \"name\"" << QString();
+        QTest::newRow("host and serial")
+            << QByteArray(R"({"gateways": [{"name": "x", "host": "a", "serial": "/dev/ttyS0"}]})")
+            << "gateway \"x\" needs either \"host\" or \"serial\"" << QString();
+        QTest::newRow("port out of range")
+            << QByteArray(R"({"gateways": [{"name": "x", "host": "a", "port": 70000}]})")
+            << "gateway \"x\": \"port\" must be a number from 1 to 65535 beside \"host\"" << QString();
+        QTest::newRow("interval too short")
+            << QByteArray(R"({"gateways": [{"name": "x", "host": "a", "interval": 2}]})")
+            << "gateway \"x\": \"interval\" must be whole seconds from 10 to 604800" << QString();
+        QTest::newRow("same name twice")
+            << QByteArray(R"({"gateways": [{"name": "x", "host": "a"}, {"name": "x", "host": "b"}]})")
+            << "two gateways are named \"x\"" << QString();
+        QTest::newRow("misspelt gateway key") << QByteArray(R"({"gateways": [{"name": "x", "hots": "a"}]})")
+                                              << "gateway 1: unknown key \"hots\"" << QString();
+    }
+    void fleetFiles() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        QFETCH(QString, first);
+        QString reason;
+        const auto fleet = Fleet::parse(json, &reason);
+        if (!error.isEmpty()) {
+            QVERIFY(!fleet);
+            QVERIFY2(reason.startsWith(error), qPrintable(reason));
+            return;
+        }
+        QVERIFY2(fleet, qPrintable(reason));
+        const FleetGateway& g = fleet->gateways.front();
+        QCOMPARE(QStringList({g.name, g.address(), QString::number(g.intervalSeconds)}).join(u'|'), first);
+    }
+
+    // The sample the package ships (and the README shows) is a fleet the collector accepts.
+    void theSampleFleetFileIsAccepted() {
+        const QString sample = QFINDTESTDATA("../../packaging/fleet.json.example");
+        QVERIFY(!sample.isEmpty());
+        QString error;
+        const auto fleet = Fleet::load(sample, &error);
+        QVERIFY2(fleet, qPrintable(error));
+        QCOMPARE(int(fleet->gateways.size()), 3);
+        QVERIFY(fleet->gateways[2].isSerial());
+        QVERIFY(StoreTarget::parse(fleet->store, &error));
+    }
+
+    void storeAddresses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind"); // -1: refused
+        QTest::newRow("default") << "" << int(StoreTarget::Kind::Files);
+        QTest::newRow("sqlite") << "sqlite" << int(StoreTarget::Kind::Files);
+        QTest::newRow("memory") << "memory" << int(StoreTarget::Kind::Memory);
+        QTest::newRow("server") << "postgresql://cdr@db:5432/calls" << int(StoreTarget::Kind::Server);
+        QTest::newRow("short scheme") << "postgres://cdr@db/calls" << int(StoreTarget::Kind::Server);
+        QTest::newRow("server without database") << "postgresql://cdr@db" << -1;
+        QTest::newRow("a file name") << "/var/lib/cdr.db" << -1;
+    }
+    void storeAddresses() {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QString error;
+        const auto target = StoreTarget::parse(text, &error);
+        QCOMPARE(target ? int(target->kind) : -1, kind);
+        QCOMPARE(error.isEmpty(), kind >= 0);
+    }
+
+    void retriesBackOffUpToALimit_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("first") << 1 << 5000;
+        QTest::newRow("second") << 2 << 10000;
+        QTest::newRow("fourth") << 4 << 40000;
+        QTest::newRow("seventh reaches the limit") << 7 << 300000;
+        QTest::newRow("hundredth stays at it") << 100 << 300000;
+    }
+    void retriesBackOffUpToALimit() {
+        QFETCH(int, failures);
+        QFETCH(int, delayMs);
+        QCOMPARE(CollectorLink::retryDelayMs(failures), delayMs);
+    }
+
+    // A good round waits for the gateway's interval; a failed one for the back-off delay.
+    void aLinkDownloadsAgainAfterItsInterval() {
+        CollectRig rig;
+        GatewaySim& sim = rig.addGateway(QStringLiteral("AGAIN"), 5);
+        StoreTarget files;
+        auto collector = rig.collector(files, rig.fleet(60));
+        collector->start(false);
+        QVERIFY(rig.advanceUntil([&] { return sim.cdr().held() == 0 && !sim.hasClient(); }, 60000));
+        sim.cdr().addSampleCalls(3);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        testsupport::advance(rig.time, 50000, 100);
+        QCOMPARE(sim.cdr().held(), 3); // not yet
+        QVERIFY(rig.advanceUntil([&] { return sim.cdr().held() == 0 && !sim.hasClient(); }, 20000));
+        const CollectorLink& link = *collector->links().front();
+        QCOMPARE(link.status().stored, 8);
+        QCOMPARE(link.status().lastRecords, 3);
+        QVERIFY(link.status().lastDownload >= before);
+        QCOMPARE(link.state(), CollectorLink::State::Waiting);
+        collector->stop();
+        QVERIFY(collector->isFinished());
+    }
+
+    void helpNamesEveryOption() {
+        int code = 0;
+        const QString help = runCollect({QStringLiteral("--help")}, &code);
+        QCOMPARE(code, 0);
+        for (const char* option : {"--fleet", "--store", "--data-dir", "--once", "--status", "postgresql://"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
+    void aCommandLineItCannotUseIsRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no fleet") << QStringList{} << "no fleet file";
+        QTest::newRow("missing fleet file")
+            << QStringList{"--fleet", "/nonexistent/fleet.json"} << "/nonexistent/fleet.json: ";
+        QTest::newRow("bad store") << QStringList{"--fleet", "FLEET", "--store", "oracle://x/y"}
+                                   << "--store: ";
+    }
+    void aCommandLineItCannotUseIsRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile fleet(dir.filePath(QStringLiteral("fleet.json")));
+        QVERIFY(fleet.open(QIODevice::WriteOnly));
+        fleet.write(fleetJson({{QStringLiteral("a"), 4001}}));
+        fleet.close();
+        arguments.replaceInStrings(QStringLiteral("FLEET"), fleet.fileName());
+        int code = 0;
+        const QString output = runCollect(arguments << QStringLiteral("--data-dir") << dir.path(), &code);
+        QCOMPARE(code, 2);
+        QVERIFY2(output.contains(QStringLiteral("halyard-collect: ") + reason), qPrintable(output));
+    }
+
+    // --once downloads each gateway once and says in its exit code that one could not be reached;
+    // --status then shows each gateway's last download, records stored, pending and last error.
+    void onceThenStatus() {
+        RealTimerSource realTime;
+        GatewaySim north(realTime), south(realTime);
+        north.setEsn(QStringLiteral("ONCE-N"));
+        south.setEsn(QStringLiteral("ONCE-S"));
+        QVERIFY(north.listen() && south.listen());
+        north.cdr().addSampleCalls(4);
+        south.cdr().addSampleCalls(2);
+        quint16 deadPort = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            deadPort = probe.serverPort();
+        }
+        QTemporaryDir dir;
+        QFile fleet(dir.filePath(QStringLiteral("fleet.json")));
+        QVERIFY(fleet.open(QIODevice::WriteOnly));
+        fleet.write(fleetJson({{QStringLiteral("north"), north.port()},
+                               {QStringLiteral("south"), south.port()},
+                               {QStringLiteral("dead"), deadPort}}));
+        fleet.close();
+        int code = 0;
+        const QString output =
+            runCollect({QStringLiteral("--fleet"), fleet.fileName(), QStringLiteral("--data-dir"), dir.path(),
+                        QStringLiteral("--once")},
+                       &code);
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains(QStringLiteral("north: downloaded 4 records, 0 pending\n")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("south: downloaded 2 records, 0 pending\n")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("dead: cannot connect to 127.0.0.1:%1: ").arg(deadPort)),
+                 qPrintable(output));
+        QVERIFY(output.endsWith(QStringLiteral("finished\n")));
+        QCOMPARE(north.cdr().held(), 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("data/CDRONCE-N.mdb"))));
+
+        const QString status =
+            runCollect({QStringLiteral("--status"), QStringLiteral("--data-dir"), dir.path()}, &code);
+        QCOMPARE(code, 0);
+        const QStringList lines = status.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 5, qPrintable(status));
+        QVERIFY(lines[0].startsWith(QStringLiteral("collector not running")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("GATEWAY")));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^north +ONCE-N +- +\S+ \(4\) +4 +0 +-$)"))
+                     .match(lines[2])
+                     .hasMatch(),
+                 qPrintable(lines[2]));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^dead +- +never +0 +\? +\S+ cannot connect to )"))
+                     .match(lines[4])
+                     .hasMatch(),
+                 qPrintable(lines[4]));
+    }
+
+    // SIGTERM in the middle of a download: the acknowledgement that is out gets its confirmation, the
+    // program exits cleanly, nothing is left pending and every record is stored once.
+    void aStopFinishesTheRecordInFlight() {
+        RealTimerSource realTime;
+        GatewaySim sim(realTime);
+        sim.setEsn(QStringLiteral("TERM"));
+        QVERIFY(sim.listen());
+        sim.cdr().addSampleCalls(200);
+        sim.cdr().faults().delayOkMs = 150; // an acknowledgement is out most of the time
+        const QStringList heldAtStart = CollectRig::rowsHeldBy(sim);
+        QTemporaryDir dir;
+        QFile fleet(dir.filePath(QStringLiteral("fleet.json")));
+        QVERIFY(fleet.open(QIODevice::WriteOnly));
+        fleet.write(fleetJson({{QStringLiteral("term"), sim.port()}}));
+        fleet.close();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(collectProgram(), {QStringLiteral("--fleet"), fleet.fileName(),
+                                         QStringLiteral("--data-dir"), dir.path()});
+        bool ackOut = false;
+        QObject::connect(&sim, &GatewaySim::lineReceived, &sim, [&ackOut](const QString& line) {
+            if (line.startsWith(QLatin1String("C_CDR")))
+                ackOut = true;
+        });
+        QVERIFY(testsupport::waitUntil([&] { return sim.cdr().acknowledged() >= 5 && ackOut; }, 60000));
+        // Right after an acknowledgement went out, before its OK# (150 ms later).
+        ackOut = false;
+        QVERIFY(testsupport::waitUntil([&] { return ackOut; }, 10000));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        const QString output = QString::fromUtf8(process.readAll());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("term: stopping: finishing the record in flight\n")),
+                 qPrintable(output));
+        QVERIFY2(output.endsWith(QStringLiteral(" pending\nfinished\n")), qPrintable(output));
+        QVERIFY(sim.cdr().held() > 0); // it stopped mid-way
+
+        CdrStore store(dir.filePath(QStringLiteral("data/CDR.mdb")));
+        store.setPath(dir.filePath(QStringLiteral("data/CDRTERM.mdb")));
+        bool ok = false;
+        QCOMPARE(int(store.allPending(&ok).size()), 0);
+        QVERIFY(ok);
+        QStringList both = CollectRig::rowsHeldBy(sim);
+        store.forEachRecord([&both](const CdrRecord& r) { both << CollectRig::rowText(r); });
+        both.sort();
+        QCOMPARE(both, heldAtStart);
+    }
+};
+
+HALYARD_TEST_GUILESS_MAIN(TestCollector)
+#include "tst_collector.moc"

@@ -1,0 +1,169 @@
+// The collector against a real PostgreSQL server and several simulated gateways, with the faults of
+// the field: every case ends with each record the gateways held stored exactly once.
+#include "collect_rig.h"
+#include "test_main.h"
+
+#include <QTest>
+
+namespace {
+
+enum class Fault { CollectorKilled, ServerRestarted, CutAfterDelete, SilentGateway };
+
+bool anyLine(const QStringList& log, const QString& part) {
+    return std::any_of(log.begin(), log.end(), [&part](const QString& line) { return line.contains(part); });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestCollectorFaults : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::PgCluster> m_pg;
+
+    StoreTarget server(const QString& url = QString()) const {
+        StoreTarget t;
+        t.kind = StoreTarget::Kind::Server;
+        t.url = url.isEmpty() ? m_pg->url() : url;
+        return t;
+    }
+
+    // Runs until the gateways hold only what they never sent and nothing is left pending.
+    bool runToTheEnd(CollectRig& rig, CdrStore& checker, int stillHeld) {
+        return rig.advanceUntil([&] {
+            if (rig.heldTotal() != stillHeld)
+                return false;
+            for (const auto& sim : rig.sims)
+                if (CollectRig::pendingCount(checker, sim->state().esn) != 0)
+                    return false;
+            return true;
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        if (testsupport::PgCluster::binDir().isEmpty())
+            QSKIP(
+                "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): scripts/install-deps.sh "
+                "installs it");
+        m_pg = std::make_unique<testsupport::PgCluster>();
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
+    }
+    void cleanupTestCase() { m_pg.reset(); }
+
+    void everyRecordIsStoredExactlyOnce_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("collector killed mid-download, then restarted") << Fault::CollectorKilled;
+        QTest::newRow("server restarted mid-download") << Fault::ServerRestarted;
+        QTest::newRow("gateway cut after deleting a record, before its OK#") << Fault::CutAfterDelete;
+        QTest::newRow("a gateway that never answers") << Fault::SilentGateway;
+    }
+    void everyRecordIsStoredExactlyOnce() {
+        QFETCH(Fault, fault);
+        CollectRig rig;
+        const QString prefix = QStringLiteral("F%1-").arg(int(fault));
+        for (int i = 1; i <= 3; ++i)
+            rig.addGateway(prefix + QString::number(i), 40 + 10 * i);
+        int neverSent = 0;
+        if (fault == Fault::SilentGateway) {
+            GatewaySim& silent = rig.addGateway(prefix + QStringLiteral("silent"), 25);
+            GatewaySim::Faults faults;
+            faults.silent = true;
+            silent.setFaults(faults);
+            neverSent = 25;
+        }
+        if (fault == Fault::CollectorKilled)
+            for (auto& sim : rig.sims)
+                sim->cdr().faults().delayOkMs = 300; // an acknowledgement is out most of the time
+        if (fault == Fault::CutAfterDelete) {
+            rig.sims[0]->cdr().faults().cutAfterDelete = 1;
+            rig.sims[1]->cdr().faults().cutAfterDelete = 3;
+        }
+        CdrStore checker{QString()};
+        QVERIFY(checker.setServer(m_pg->url()));
+
+        auto collector = rig.collector(server(), rig.fleet(30));
+        collector->start(false);
+        GatewaySim& first = *rig.sims[0];
+        if (fault == Fault::CollectorKilled || fault == Fault::ServerRestarted) {
+            // Mid-download, with a record written as pending and its acknowledgement out.
+            QVERIFY(rig.advanceUntil([&] {
+                return first.cdr().acknowledged() >= 12 &&
+                       CollectRig::pendingCount(checker, first.state().esn) > 0;
+            }));
+            QVERIFY(first.cdr().held() > 0);
+            if (fault == Fault::CollectorKilled) {
+                // No stop, no goodbye: the links go away with an acknowledgement unconfirmed.
+                collector.reset();
+                QVERIFY(rig.advanceUntil([&] { return !first.hasClient(); }, 5000));
+                collector = rig.collector(server(), rig.fleet(30));
+                collector->start(false);
+            } else {
+                QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
+            }
+        }
+        QVERIFY2(runToTheEnd(rig, checker, neverSent), qPrintable(rig.log.join(u'\n')));
+        if (fault == Fault::SilentGateway)
+            QVERIFY(rig.advanceUntil([&] { return anyLine(rig.log, QStringLiteral("next try in 20 s")); }));
+        collector->stop();
+        QVERIFY(rig.advanceUntil([&] { return collector->isFinished(); }, 60000));
+
+        const QString mismatch = rig.everyRecordStoredOnce(
+            [&](const QString& esn) { return CollectRig::storedRows(checker, esn); });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + rig.log.join(u'\n')));
+
+        switch (fault) {
+        case Fault::ServerRestarted:
+            QVERIFY2(anyLine(rig.log, QStringLiteral("Error: can't store the call records in postgresql://")),
+                     qPrintable(rig.log.join(u'\n')));
+            break;
+        case Fault::CutAfterDelete:
+            QVERIFY2(anyLine(rig.log, QStringLiteral(": the link dropped during the download")),
+                     qPrintable(rig.log.join(u'\n')));
+            break;
+        case Fault::SilentGateway: {
+            const QString name = prefix + QStringLiteral("silent: ");
+            // Tried again with a growing delay, while the others were downloaded.
+            for (const char* delay : {"5 s", "10 s", "20 s"})
+                QVERIFY2(anyLine(rig.log, name +
+                                              QStringLiteral("the gateway did not tell its ESN within 10 s; "
+                                                             "next try in ") +
+                                              QLatin1String(delay)),
+                         qPrintable(rig.log.join(u'\n')));
+            break;
+        }
+        case Fault::CollectorKilled:
+            break;
+        }
+    }
+
+    // Two collectors (two sessions, as on two machines) on one fleet: one over TCP, one over each
+    // gateway's serial line. The advisory lock lets only one download a gateway at a time.
+    void twoCollectorsShareAFleetWithoutStoringTwice() {
+        CollectRig rig;
+        for (int i = 1; i <= 3; ++i)
+            rig.addGateway(QStringLiteral("TWO-%1").arg(i), 60);
+        for (auto& sim : rig.sims)
+            sim->cdr().faults().delayOkMs = 20;
+        CdrStore checker{QString()};
+        QVERIFY(checker.setServer(m_pg->url()));
+        const QString otherSession =
+            QStringLiteral("postgresql://halyard@localhost:%1/postgres").arg(m_pg->port());
+        auto overTcp = rig.collector(server(), rig.fleet(30), QStringLiteral("A "));
+        auto overSerial = rig.collector(server(otherSession), rig.fleet(30, true), QStringLiteral("B "));
+        overSerial->start(false);
+        overTcp->start(false);
+        QVERIFY2(runToTheEnd(rig, checker, 0), qPrintable(rig.log.join(u'\n')));
+        overTcp->stop();
+        overSerial->stop();
+        QVERIFY(rig.advanceUntil([&] { return overTcp->isFinished() && overSerial->isFinished(); }, 60000));
+        const QString mismatch = rig.everyRecordStoredOnce(
+            [&](const QString& esn) { return CollectRig::storedRows(checker, esn); });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + rig.log.join(u'\n')));
+        QVERIFY2(anyLine(rig.log, QStringLiteral("another collector is downloading this gateway")),
+                 qPrintable(rig.log.join(u'\n')));
+    }
+};
+
+HALYARD_TEST_GUILESS_MAIN(TestCollectorFaults)
+#include "tst_collector_faults.moc"
