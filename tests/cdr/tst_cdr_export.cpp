@@ -461,7 +461,7 @@ private slots:
         ReportRig rig;
         rig.settings.DownLimit = "7";
         rig.settings.save(rig.paths);
-        const auto shown = rig.report.SaveSetting({downLimit, "50", 1, rig.exports, false});
+        const auto shown = rig.report.SaveSetting({downLimit, "50", 1, rig.exports, false, {}});
         QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(rig.prompter.last().title, QStringLiteral("info"));
         QCOMPARE(rig.prompter.last().text,
