@@ -93,7 +93,7 @@ qint64 WorkingTime::deadline(qint64 from, qint64 need) const {
 }
 
 AlarmMonitor::AlarmMonitor(Parts parts, QObject* parent)
-    : QObject(parent), m_status(parts.status), m_tones(parts.tones), m_now(std::move(parts.now)),
+    : QObject(parent), m_status(parts.status), m_tones(&parts.tones), m_now(std::move(parts.now)),
       m_timer(parts.timers.createTimer()) {
     if (!m_now)
         m_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -160,7 +160,7 @@ void AlarmMonitor::raise(Kind kind, int port, int sim, qint64 started, const QSt
         alarm.recordId = m_history->alarmStarted({0, kindName(kind), port, sim, text, started, 0});
     m_open.push_back(alarm);
     if (m_rules.tone)
-        m_tones.play(alarmTone(11025), 11025);
+        m_tones->play(alarmTone(11025), 11025);
     emit alarmRaised(alarm);
     emit alarmsChanged();
 }

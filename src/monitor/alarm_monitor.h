@@ -73,6 +73,7 @@ public:
     ~AlarmMonitor() override;
 
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+    void setTonePlayer(TonePlayer& tones) { m_tones = &tones; }
     void setRules(const AlarmRules& rules);
     const AlarmRules& rules() const { return m_rules; }
     // The zone of the working time (the computer's by default).
@@ -110,7 +111,7 @@ private:
     void schedule(qint64 now);
 
     StatusModel& m_status;
-    TonePlayer& m_tones;
+    TonePlayer* m_tones;
     std::function<qint64()> m_now;
     std::unique_ptr<Timer> m_timer;
     AlarmRules m_rules;

@@ -118,18 +118,22 @@ void GatewayMonitor::setQueueBusy(bool busy) {
 }
 
 void GatewayMonitor::attachHistory(const QString& path) {
-    m_alarms.setHistory(nullptr);
     if (path.isEmpty()) {
+        // The gateway's files are forgotten (the link closed or another connection begins): its alarms end
+        // and its timeline's last word is "unknown", both written to its own file before it closes.
+        linkClosed();
+        m_alarms.setHistory(nullptr);
         m_timeline.detach();
         return;
     }
+    m_alarms.setHistory(nullptr);
     m_timeline.attach(path);
     m_alarms.setHistory(&m_timeline.history());
 }
 
 void GatewayMonitor::linkClosed() {
     m_alarms.linkClosed();
-    m_timeline.flush();
+    m_timeline.linkClosed();
 }
 
 bool GatewayMonitor::saveAlarmRules(const AlarmRules& rules) {

@@ -86,7 +86,10 @@ public:
     void setQueueBusy(bool busy);
     bool isQueueBusy() const { return m_busy; }
 
-    void setTonePlayer(TonePlayer& tones) { m_dialer.setTonePlayer(tones); }
+    void setTonePlayer(TonePlayer& tones) {
+        m_dialer.setTonePlayer(tones);
+        m_alarms.setTonePlayer(tones);
+    }
     RegistrationAnimation& animation(int port) { return *m_animations.at(std::size_t(port - 1)); }
     TalkTimeCounter& talkTime() { return m_talkTime; }
     PortActions& actions() { return m_actions; }

@@ -127,6 +127,17 @@ bool PortTimeline::attach(const QString& historyPath) {
     return true;
 }
 
+void PortTimeline::linkClosed() {
+    for (int port = 1; port <= kPorts; ++port) {
+        if (samples(port).empty())
+            continue;
+        TimelineSample unknown;
+        unknown.t = m_now();
+        record(port, unknown);
+    }
+    flush();
+}
+
 void PortTimeline::detach() {
     flush();
     m_history.close();

@@ -59,6 +59,8 @@ public:
     // The earliest moment the history holds for the port (memory or file), -1 when none.
     qint64 firstTime(int port);
 
+    // The link closed: from now on nothing is known of the ports (a sample of unknown state each).
+    void linkClosed();
     // Writes the waiting samples now; false when the file refused them (they keep waiting).
     bool flush();
     std::size_t pendingCount() const { return m_pending.size(); }
