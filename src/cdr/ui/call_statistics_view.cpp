@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 void StatisticsTableModel::setRows(std::vector<QStringList> rows) {
     beginResetModel();
@@ -76,7 +77,21 @@ void clearChart(QChart* chart) {
     }
 }
 
-// Days of the period as bars; at most every few labels are written so they stay readable.
+// A count axis from 0 with whole-number ticks of 1, 2 or 5 times a power of ten, at most six of them.
+void countAxis(QValueAxis* axis, double top) {
+    double step = 1;
+    while (top / step > 5) {
+        const double next = QString::number(step).startsWith(u'2') ? step * 2.5 : step * 2;
+        step = next;
+    }
+    axis->setRange(0, std::max(step, std::ceil(top / step) * step));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
+// Days of the period as bars; past a month only every few days are named so the labels stay readable.
 void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
              const std::function<double(const callstats::Counts&)>& value, double maxY,
              const QColor& colour) {
@@ -85,7 +100,7 @@ void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
     set->setColor(colour);
     QStringList labels;
     double top = maxY;
-    const std::size_t every = std::max<std::size_t>(1, days.size() / 12);
+    const std::size_t every = std::max<std::size_t>(1, days.size() / 31);
     for (std::size_t i = 0; i < days.size(); ++i) {
         const double v = value(days[i].counts);
         *set << v;
@@ -100,9 +115,10 @@ void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis(chart);
     x->append(labels);
+    if (days.size() > 7)
+        x->setLabelsAngle(-90);
     auto* y = new QValueAxis(chart);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(QStringLiteral("%d"));
+    countAxis(y, top);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -177,6 +193,10 @@ CallStatisticsView::CallStatisticsView(Parts parts, QWidget* parent) : QWidget(p
     m_tableView->verticalHeader()->hide();
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->setWordWrap(false);
+    m_tableView->verticalHeader()->setDefaultSectionSize(m_tableView->fontMetrics().height() + 6);
+    m_tableView->horizontalHeader()->setDefaultSectionSize(90);
+
     splitter->addWidget(charts);
     splitter->addWidget(m_tableView);
     splitter->setStretchFactor(0, 3);
@@ -291,6 +311,7 @@ void CallStatisticsView::showFigures() {
     m_figures = callstats::fold(m_buckets, m_from, m_to,
                                 {m_port->currentData().toString(), m_sim->currentData().toString()});
     m_table.setRows(callstats::table(m_figures));
+    m_tableView->setColumnWidth(1, 190);
     m_state->setText(QStringLiteral("%1 calls, %2 answered, ASR %3 %, ACD %4 s")
                          .arg(m_figures.total.calls)
                          .arg(m_figures.total.answered)
@@ -308,13 +329,22 @@ void CallStatisticsView::showFigures() {
         top = std::max(top, double(h.counts.calls));
     }
     hours->addSeries(line);
+    // Ticks at midnights (every three hours for a single day).
     auto* x = new QDateTimeAxis(hours);
-    x->setFormat(m_from.daysTo(m_to) >= 1 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm"));
-    x->setTickCount(7);
-    x->setRange(QDateTime(m_from, QTime(0, 0)), QDateTime(m_to, QTime(23, 0)));
+    const qint64 days = m_from.daysTo(m_to) + 1;
+    if (days == 1) {
+        x->setFormat(QStringLiteral("HH:mm"));
+        x->setTickCount(9);
+        x->setRange(QDateTime(m_from, QTime(0, 0)), QDateTime(m_from.addDays(1), QTime(0, 0)));
+    } else {
+        const qint64 step = (days + 7) / 8;
+        const qint64 ticks = (days + step - 1) / step;
+        x->setFormat(QStringLiteral("dd.MM"));
+        x->setTickCount(int(ticks + 1));
+        x->setRange(QDateTime(m_from, QTime(0, 0)), QDateTime(m_from.addDays(ticks * step), QTime(0, 0)));
+    }
     auto* y = new QValueAxis(hours);
-    y->setRange(0, top * 1.1);
-    y->setLabelFormat(QStringLiteral("%d"));
+    countAxis(y, top);
     hours->addAxis(x, Qt::AlignBottom);
     hours->addAxis(y, Qt::AlignLeft);
     line->attachAxis(x);

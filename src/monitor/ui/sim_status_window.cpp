@@ -205,8 +205,6 @@ void SimStatusWindow::build(TimerSource& timers) {
         m_monitor.timeline(), timers, [this] { return m_monitor.timeline().now(); }, this);
     layout->addWidget(m_timeline, 3);
 
-    // Spare height gathers above the buttons; the rows above stay together.
-    layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const std::pair<const char*, const char*> names[] = {

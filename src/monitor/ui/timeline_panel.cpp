@@ -145,8 +145,10 @@ TimelinePanel::TimelinePanel(PortTimeline& timeline, TimerSource& timers, std::f
         x->setFormat(QStringLiteral("HH:mm"));
         x->setTickCount(5);
         auto* y = new QValueAxis(chart);
-        y->setRange(-113, -51);
-        y->setTickCount(4);
+        y->setRange(-115, -45);
+        y->setTickType(QValueAxis::TicksDynamic);
+        y->setTickAnchor(-110);
+        y->setTickInterval(20);
         y->setLabelFormat(QStringLiteral("%d"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
@@ -199,8 +201,11 @@ void TimelinePanel::redraw() {
         if (m_range->currentIndex() == LastDay)
             from = now - 24 * kHourMs;
         else if (m_range->currentIndex() == Stored) {
-            const qint64 first = m_timeline.firstTime(port);
-            from = first >= 0 ? std::min(first, now - kHourMs) : now - kHourMs;
+            // Everything stored, at least the last minute.
+            const qint64 first = std::min(m_timeline.firstTime(1), m_timeline.firstTime(2)) >= 0
+                                     ? std::min(m_timeline.firstTime(1), m_timeline.firstTime(2))
+                                     : std::max(m_timeline.firstTime(1), m_timeline.firstTime(2));
+            from = first >= 0 ? std::min(first, now - 60 * 1000) : now - kHourMs;
         }
         std::vector<TimelineSample> samples = m_timeline.range(port, from, now, kMaxPoints);
         QList<QPointF> points;
@@ -214,8 +219,10 @@ void TimelinePanel::redraw() {
             points << QPointF(double(std::max(s.t, from)), s.signalDb) << QPointF(double(end), s.signalDb);
         }
         m_signal[std::size_t(port - 1)]->replace(points);
-        m_axes[std::size_t(port - 1)]->setFormat(now - from > 20 * kHourMs ? QStringLiteral("dd.MM HH:mm")
-                                                                           : QStringLiteral("HH:mm"));
+        const qint64 span = now - from;
+        m_axes[std::size_t(port - 1)]->setFormat(span > 20 * kHourMs     ? QStringLiteral("dd.MM HH:mm")
+                                                 : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
+                                                                         : QStringLiteral("HH:mm:ss"));
         m_axes[std::size_t(port - 1)]->setRange(QDateTime::fromMSecsSinceEpoch(from),
                                                 QDateTime::fromMSecsSinceEpoch(now));
         m_strips[std::size_t(port - 1)]->setSamples(std::move(samples), from, now);
