@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -101,18 +102,20 @@ void statistics(const QString& dir, int rows) {
     const callstats::Query month{QDate(2026, 3, 1), QDate(2026, 3, 31), false};
     for (int run = 0; run < 4; ++run) {
         t.restart();
+        const std::clock_t cpu = std::clock();
         const callstats::Buckets b = callstats::query(path, month);
         const qint64 queryMs = t.elapsed();
+        const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
         t.restart();
         const callstats::Figures f = callstats::fold(b.buckets, month.from, month.to);
         const std::vector<QStringList> table = callstats::table(f);
         const qint64 foldMs = t.elapsed();
-        std::printf("%s: query %lld ms (%zu buckets), figures and table %lld ms; %lld calls, ASR %.1f %%, "
-                    "ACD %lld s\n",
-                    run == 0 ? "statistics, first (makes the index)" : "statistics",
-                    static_cast<long long>(queryMs), b.buckets.size(), static_cast<long long>(foldMs),
-                    static_cast<long long>(f.total.calls), f.total.asr(),
-                    static_cast<long long>(f.total.acd()));
+        std::printf(
+            "%s: query %lld ms (%.0f ms of CPU), %zu buckets; figures and table %lld ms; %lld calls, ASR "
+            "%.1f %%, ACD %lld s\n",
+            run == 0 ? "statistics, first (makes the index)" : "statistics", static_cast<long long>(queryMs),
+            cpuMs, b.buckets.size(), static_cast<long long>(foldMs), static_cast<long long>(f.total.calls),
+            f.total.asr(), static_cast<long long>(f.total.acd()));
     }
     const callstats::Query week{QDate(2026, 3, 9), QDate(2026, 3, 15), false};
     t.restart();
@@ -184,6 +187,9 @@ void timelineFlood(const QString& dir) {
     constexpr int kSeconds = 10, kPerSlice = 100, kSliceMs = 10;
     const int total = kSeconds * 1000 / kSliceMs * kPerSlice;
     std::atomic<bool> done{false};
+    std::atomic<qint64> writerEndMs{0};
+    QElapsedTimer writerClock;
+    writerClock.start();
     std::thread writer([&] {
         int n = 0;
         const auto begin = std::chrono::steady_clock::now();
@@ -203,14 +209,21 @@ void timelineFlood(const QString& dir) {
                 ::poll(&writable, 1, 100);
             }
         }
+        writerEndMs = writerClock.elapsed();
         done = true;
     });
     const double rssBefore = memoryMb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
     sinceProbe.restart();
-    while ((analysed < total || !done) && clock.elapsed() < 60000)
+    qint64 lastAnalysedMs = 0;
+    while ((analysed < total || !done) && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (analysed < total)
+            lastAnalysedMs = clock.elapsed();
+    }
+    std::printf("timeline: the peer wrote its last line after %lld ms, the console analysed it by %lld ms\n",
+                static_cast<long long>(writerEndMs.load()), static_cast<long long>(lastAnalysedMs));
     // The last batch goes out with the next flush.
     QElapsedTimer settle;
     settle.start();
@@ -219,8 +232,8 @@ void timelineFlood(const QString& dir) {
     writer.join();
     PortTimeline& timeline = console.monitor().timeline();
     std::printf("timeline: %lld of %d indications analysed in %lld ms (%.0f lines/s)\n",
-                static_cast<long long>(analysed), total, static_cast<long long>(clock.elapsed()),
-                double(analysed) * 1000.0 / double(std::max<qint64>(1, clock.elapsed())));
+                static_cast<long long>(analysed), total, static_cast<long long>(lastAnalysedMs),
+                double(analysed) * 1000.0 / double(std::max<qint64>(1, lastAnalysedMs)));
     std::printf("timeline: %zu + %zu samples in memory, %lld stored, %d batch writes, %zu waiting; RSS %.1f "
                 "-> %.1f MB\n",
                 timeline.samples(1).size(), timeline.samples(2).size(),

@@ -71,17 +71,12 @@ Counts& Counts::operator+=(const Counts& other) {
     return *this;
 }
 
-Buckets query(const QString& databasePath, const Query& request) {
+namespace {
+
+// The buckets of part of the period, on a connection of its own. With makeIndex the index is made first
+// when the file has none; without count nothing else is done.
+Buckets queryPart(const QString& databasePath, const Query& request, bool makeIndex, bool count = true) {
     Buckets result;
-    if (!request.from.isValid() || !request.to.isValid() || request.to < request.from) {
-        result.error = QStringLiteral("the period is not valid");
-        return result;
-    }
-    // A gateway without a database has no calls; asking never makes the file.
-    if (!QFileInfo::exists(databasePath)) {
-        result.ok = true;
-        return result;
-    }
     const QString name =
         QStringLiteral("call-statistics-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -98,8 +93,10 @@ Buckets query(const QString& databasePath, const Query& request) {
                 result.error = q.lastError().text();
             } else if (!q.next()) {
                 result.ok = true;
-            } else if (!q.exec(kIndexSql)) {
+            } else if (makeIndex && !q.exec(kIndexSql)) {
                 result.error = q.lastError().text();
+            } else if (!count) {
+                result.ok = true;
             } else {
                 // Year-first texts compare as they are; day-first ones through their digits turned round
                 // (still read from the index, without a sort, as the grouping follows the index).
@@ -141,6 +138,44 @@ Buckets query(const QString& databasePath, const Query& request) {
     }
     QSqlDatabase::removeDatabase(name);
     return result;
+}
+
+} // namespace
+
+Buckets query(const QString& databasePath, const Query& request) {
+    Buckets result;
+    if (!request.from.isValid() || !request.to.isValid() || request.to < request.from) {
+        result.error = QStringLiteral("the period is not valid");
+        return result;
+    }
+    // A gateway without a database has no calls; asking never makes the file.
+    if (!QFileInfo::exists(databasePath)) {
+        result.ok = true;
+        return result;
+    }
+    const qint64 days = request.from.daysTo(request.to) + 1;
+    if (days < 2)
+        return queryPart(databasePath, request, true);
+    // The index first (a no-op once it is there), then both halves of the period at once, each on its own
+    // connection and core: the buckets of different days never meet, so the halves just follow each other.
+    const QDate middle = request.from.addDays(days / 2);
+    Buckets early = queryPart(databasePath, request, true, false);
+    if (!early.ok)
+        return early;
+    Buckets late;
+    QThread* other = QThread::create([&] {
+        late = queryPart(databasePath, {middle, request.to, request.dayFirst}, false);
+    });
+    other->start();
+    early = queryPart(databasePath, {request.from, middle.addDays(-1), request.dayFirst}, false);
+    other->wait();
+    delete other;
+    if (!early.ok)
+        return early;
+    if (!late.ok)
+        return late;
+    early.buckets.insert(early.buckets.end(), late.buckets.begin(), late.buckets.end());
+    return early;
 }
 
 Figures fold(const std::vector<Bucket>& buckets, const QDate& from, const QDate& to, const Subject& subject) {

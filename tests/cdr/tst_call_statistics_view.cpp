@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -74,6 +75,14 @@ private slots:
         QCOMPARE(sim->count(), 3);
         sim->setCurrentIndex(sim->findData(QStringLiteral("2")));
         QCOMPARE(rig.view.figures().total, (callstats::Counts{1, 0, 0}));
+    }
+
+    // The window closes while the database counts: the count ends first, and its answer goes nowhere.
+    void closingTheViewWhileItCountsLeavesNoCountBehind() {
+        auto rig = std::make_unique<ViewRig>();
+        QVERIFY(rig->view.showStatistics());
+        rig.reset();
+        QCoreApplication::processEvents();
     }
 
     void aPeriodThatEndsBeforeItStartsIsRefused() {
