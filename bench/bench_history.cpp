@@ -2,7 +2,8 @@
 // 1. the statistics of a month of 1,000,000 stored calls (the grouped query and the figures of the
 //    period), the first time (which makes the index) and after;
 // 2. 10,000 status indications a second for 10 s from a loopback peer into the whole console with its port
-//    timeline writing to its history file, while a 5 ms timer measures how late the event loop answers;
+//    timeline writing to its history file and every alarm rule on, while a 5 ms timer measures how late the
+//    event loop answers;
 // 3. the timeline's memory over a simulated day and a half of a port changing every second.
 //
 // Usage: bench_history [calls]   (default 1000000)
@@ -14,6 +15,7 @@
 #include "monitor/port_timeline.h"
 #include "seams/scripted_prompter.h"
 #include "seams/timer_source.h"
+#include "settings/monitor_history_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,6 +141,13 @@ QByteArray indicationSlice(int count, int& n) {
 }
 
 void timelineFlood(const QString& dir) {
+    // Every alarm rule on, so their checks run with every indication too.
+    AlarmRules rules;
+    rules.unregisteredMinutes = 1;
+    rules.noCallHours = 1;
+    rules.asrPercent = 50;
+    rules.asrCalls = 10;
+    rules.save(dir + "/Setting.xml");
     RealTimerSource timers;
     ScriptedPrompter prompter;
     Console console(AppPaths(dir), timers, prompter);

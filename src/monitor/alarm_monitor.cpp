@@ -119,6 +119,8 @@ QString AlarmMonitor::kindName(Kind kind) {
 void AlarmMonitor::setRules(const AlarmRules& rules) {
     m_rules = rules;
     m_work = WorkingTime(rules.workStartMinutes, rules.workEndMinutes, rules.workDays, m_zone);
+    for (PortWatch& w : m_ports)
+        refreshDue(w);
     // Answer rates are judged again at the next call with the new numbers; an alarm whose rule is now
     // off ends at once.
     if (!m_rules.asrOn())
@@ -177,12 +179,20 @@ void AlarmMonitor::clear(Kind kind, int port, int sim) {
     emit alarmsChanged();
 }
 
+void AlarmMonitor::refreshDue(PortWatch& w) const {
+    w.noCallDue = m_rules.noCallOn() && w.known && !w.inCall
+                      ? m_work.deadline(w.lastCall, qint64(m_rules.noCallHours) * kHourMs)
+                      : -1;
+}
+
 void AlarmMonitor::onPortChanged(int port) {
     if (port < 1 || port > kPorts)
         return;
     const qint64 now = m_now();
     const TimelineSample s = sampleOf(m_status.port(port), now);
     PortWatch& w = m_ports[std::size_t(port - 1)];
+    const bool wasKnown = w.known, wasInCall = w.inCall;
+    const qint64 lastCall = w.lastCall;
     if (s.registration != Registration::Unknown) {
         if (!w.known) {
             // Watching begins: the no-call time counts from here.
@@ -201,6 +211,8 @@ void AlarmMonitor::onPortChanged(int port) {
     if (inCall && !w.inCall && w.known)
         w.lastCall = now;
     w.inCall = inCall;
+    if (w.known != wasKnown || w.inCall != wasInCall || w.lastCall != lastCall)
+        refreshDue(w);
     evaluate();
 }
 
@@ -256,9 +268,7 @@ void AlarmMonitor::evaluate() {
         else
             clear(Kind::Unregistered, port, 0);
 
-        const qint64 due = m_rules.noCallOn() && w.known && !w.inCall
-                               ? m_work.deadline(w.lastCall, qint64(m_rules.noCallHours) * kHourMs)
-                               : -1;
+        const qint64 due = w.noCallDue;
         if (due >= 0 && now >= due)
             raise(Kind::NoCalls, port, 0, due,
                   QStringLiteral("Port %1: no call for %2 hours of its working time")
@@ -282,8 +292,7 @@ void AlarmMonitor::schedule(qint64 now) {
             continue;
         if (m_rules.unregisteredOn() && w.unregisteredSince >= 0)
             consider(w.unregisteredSince + qint64(m_rules.unregisteredMinutes) * kMinuteMs);
-        if (m_rules.noCallOn() && !w.inCall)
-            consider(m_work.deadline(w.lastCall, qint64(m_rules.noCallHours) * kHourMs));
+        consider(w.noCallDue);
     }
     m_timer->stop();
     if (next > now)

@@ -100,10 +100,12 @@ private:
         bool known = false; // status seen since the link came up
         qint64 unregisteredSince = -1;
         bool inCall = false;
-        qint64 lastCall = -1; // last call start, or when watching began
+        qint64 lastCall = -1;  // last call start, or when watching began
+        qint64 noCallDue = -1; // when the no-call alarm is due, -1 never (kept, not worked out per line)
     };
 
     void onPortChanged(int port);
+    void refreshDue(PortWatch& watch) const;
     void evaluate();
     void raise(Kind kind, int port, int sim, qint64 started, const QString& text);
     void clear(Kind kind, int port, int sim);
