@@ -42,6 +42,8 @@ bool MonitorHistory::open(const QString& path) {
                   "CREATE TABLE IF NOT EXISTS TIMELINE (t INTEGER NOT NULL, port INTEGER NOT NULL, "
                   "signal INTEGER, registration INTEGER, call INTEGER, sim INTEGER)",
                   "CREATE INDEX IF NOT EXISTS TIMELINE_BY_PORT ON TIMELINE(port, t)",
+                  // Retention drops the oldest samples: found through this index, never by a sort.
+                  "CREATE INDEX IF NOT EXISTS TIMELINE_BY_TIME ON TIMELINE(t)",
                   "CREATE TABLE IF NOT EXISTS ALARMS (id INTEGER PRIMARY KEY, kind TEXT, port INTEGER, "
                   "sim INTEGER, text TEXT, started INTEGER NOT NULL, ended INTEGER)"}) {
                 if (!q.exec(QLatin1String(sql))) {
@@ -61,6 +63,7 @@ bool MonitorHistory::open(const QString& path) {
         return fail(QStringLiteral("cannot open ") + path, detail);
     }
     m_openPath = path;
+    m_rows = -1;
     return true;
 }
 
@@ -108,6 +111,8 @@ bool MonitorHistory::append(const std::vector<Row>& rows) {
         return fail(QStringLiteral("cannot write ") + m_openPath, detail);
     }
     ++m_sampleWrites;
+    if (m_rows >= 0)
+        m_rows += qint64(rows.size());
     return true;
 }
 
@@ -121,14 +126,23 @@ bool MonitorHistory::prune(qint64 olderThan, qint64 maxRows) {
     q.addBindValue(olderThan);
     if (!q.exec())
         return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
-    if (maxRows > 0) {
-        // The oldest go first: every row older than the maxRows-th newest one.
-        q.prepare(QStringLiteral("DELETE FROM TIMELINE WHERE rowid IN (SELECT rowid FROM TIMELINE ORDER BY t "
-                                 "DESC, rowid DESC LIMIT -1 OFFSET ?)"));
-        q.addBindValue(maxRows);
-        if (!q.exec())
-            return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
-    }
+    if (q.numRowsAffected() > 0 && m_rows >= 0)
+        m_rows -= q.numRowsAffected();
+    if (maxRows <= 0)
+        return true;
+    // The row count is read once and then kept, so a batch never counts the whole table.
+    if (m_rows < 0 && (m_rows = sampleCount()) < 0)
+        return false;
+    if (m_rows <= maxRows)
+        return true;
+    // The oldest go first.
+    q.prepare(
+        QStringLiteral("DELETE FROM TIMELINE WHERE rowid IN (SELECT rowid FROM TIMELINE ORDER BY t, rowid "
+                       "LIMIT ?)"));
+    q.addBindValue(m_rows - maxRows);
+    if (!q.exec())
+        return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
+    m_rows -= std::max(0, q.numRowsAffected());
     return true;
 }
 

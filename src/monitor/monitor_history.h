@@ -67,4 +67,5 @@ private:
     QString m_lastError;
     std::function<bool()> m_gate;
     int m_sampleWrites = 0;
+    qint64 m_rows = -1; // samples in the file when known
 };
