@@ -111,6 +111,27 @@ private slots:
         QVERIFY(!stored.back().hasSignal());
     }
 
+    // The gateway's files are forgotten while an alarm is open (an identity without ESN, a new connection):
+    // the alarm ends and its end goes into that gateway's file before the file closes.
+    void forgettingTheGatewaysFilesEndsItsAlarmsInItsOwnFile() {
+        HistoryConsole c;
+        const QString path = c.f.console.paths().inDataDir("MonitorHG7.db");
+        c.f.monitor().attachHistory(path);
+        c.f.console.objSpool().AnalyzeCmd("I_ALR110,24", false);
+        c.f.settle(2 * 60 * 1000 + 10);
+        QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 1);
+        c.f.monitor().attachHistory(QString());
+        QVERIFY(c.f.monitor().alarms().openAlarms().empty());
+        MonitorHistory file;
+        QVERIFY(file.open(path));
+        const auto rows = file.alarms();
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.front().ended, kHistoryBase + c.f.time.now());
+        const auto samples = file.samples(1, 0, kHistoryBase + c.f.time.now());
+        QVERIFY(!samples.empty());
+        QCOMPARE(samples.back().registration, Registration::Unknown);
+    }
+
     void reconnectingBringsThePortTimelineBackIntoTheChart() {
         HistoryConsole c;
         c.f.sim.listen();
