@@ -6,8 +6,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
+#include <array>
 #include <climits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,12 @@ int main(int argc, char* argv[]) {
     option("absent-port", "Report port 1 or 2 as having no module (repeatable).", "port");
     option("indications", "Send a rotating stream of I_ALR indications every <ms>.", "ms");
     option("log", "Print every line received (<<) and sent (>>).");
+    option("signal-walk", "Every <ms>, each registered port reports a signal level that wanders.", "ms");
+    option("call-cycle", "Every <ms>, a port (in turn) makes a call: dial, connect, talk, hang up.", "ms");
+    option("lose-network",
+           "<port>=<after>[:<for>]: <after> seconds after a console connects the port loses its network "
+           "(UNREGISTERED, no signal); with <for> it registers again after that many seconds (repeatable).",
+           "spec");
     option("cr-only", "End sent lines with CR alone instead of CR NUL.");
     option("ver-only", "Answer R_ESN with A_VER instead of A_ESN.");
     option("no-clock", "Never answer R_CLK.");
@@ -245,6 +256,11 @@ int main(int argc, char* argv[]) {
     int cdrRecords = 0, cdrCallMs = 0;
     cdrCount("cdr-records", cdrRecords);
     cdrCount("cdr-calls", cdrCallMs);
+    int signalWalkMs = 0, callCycleMs = 0;
+    if (parser.isSet(QStringLiteral("signal-walk")))
+        signalWalkMs = std::max(1, number(parser, QStringLiteral("signal-walk"), &ok, 3600000));
+    if (parser.isSet(QStringLiteral("call-cycle")))
+        callCycleMs = std::max(3000, number(parser, QStringLiteral("call-cycle"), &ok, 3600000));
     if (!ok)
         return 2;
     sim.setFaults(faults);
@@ -279,6 +295,87 @@ int main(int argc, char* argv[]) {
                      [] { say(QStringLiteral("client disconnected")); });
     if (indicationMs > 0)
         sim.startIndications(indicationMs);
+
+    // Port histories for the monitor's timelines and alarms: wandering signals, calls, lost networks.
+    std::array<bool, 3> lost{false, false, false};
+    std::array<int, 3> level{0, 40, 28};
+    QRandomGenerator walk(20261214);
+    QTimer signalTimer;
+    if (signalWalkMs > 0) {
+        QObject::connect(&signalTimer, &QTimer::timeout, [&] {
+            if (!sim.hasClient())
+                return;
+            for (int port = 1; port <= 2; ++port) {
+                if (lost[std::size_t(port)])
+                    continue;
+                int& s = level[std::size_t(port)];
+                s = std::clamp(s + int(walk.bounded(9)) - 4, 8, 62);
+                sim.sendIndication(QStringLiteral("1") + QString::number(port) + QStringLiteral("0,25,") +
+                                   QString::number(s));
+            }
+        });
+        signalTimer.start(signalWalkMs);
+    }
+    QTimer callTimer;
+    int callPort = 0;
+    if (callCycleMs > 0) {
+        const int ms = callCycleMs;
+        QObject::connect(&callTimer, &QTimer::timeout, [&, ms] {
+            if (!sim.hasClient())
+                return;
+            callPort = callPort % 2 + 1;
+            if (lost[std::size_t(callPort)])
+                return;
+            const QString address = QStringLiteral("1%1").arg(callPort);
+            const QString number = QStringLiteral("05%1").arg(walk.bounded(10000000, 99999999));
+            sim.sendIndication(address + QStringLiteral("1,9,") + number);
+            sim.sendIndicationLater(500, address + QStringLiteral("1,3"));
+            // Most calls are answered; every fourth is not.
+            if (walk.bounded(4) != 0) {
+                sim.sendIndicationLater(1500, address + QStringLiteral("1,4,00012:34"));
+                sim.sendIndicationLater(ms / 2, address + QStringLiteral("1,6,16"));
+            } else {
+                sim.sendIndicationLater(1500, address + QStringLiteral("1,7"));
+            }
+        });
+        callTimer.start(ms);
+    }
+    std::vector<std::unique_ptr<QTimer>> networkTimers;
+    for (const QString& spec : parser.values(QStringLiteral("lose-network"))) {
+        const QStringList parts = spec.split(u'=');
+        const int port = parts.value(0).toInt();
+        const QStringList times = parts.value(1).split(u':');
+        bool okAfter = false, okFor = true;
+        const int after = times.value(0).toInt(&okAfter);
+        const int lasting = times.size() > 1 ? times.value(1).toInt(&okFor) : -1;
+        if (parts.size() != 2 || port < 1 || port > 2 || !okAfter || after < 0 || !okFor) {
+            say(QStringLiteral("--lose-network wants <port>=<after>[:<for>], port 1 or 2: ") + spec);
+            return 2;
+        }
+        auto loseTimer = std::make_unique<QTimer>();
+        loseTimer->setSingleShot(true);
+        QTimer* raw = loseTimer.get();
+        QObject::connect(raw, &QTimer::timeout, [&sim, &lost, port, lasting] {
+            lost[std::size_t(port)] = true;
+            const QString address = QStringLiteral("1%1").arg(port);
+            sim.sendIndication(address + QStringLiteral("0,25,99"));
+            sim.sendIndication(address + QStringLiteral("0,24"));
+            say(QStringLiteral("port %1 lost its network").arg(port));
+            if (lasting >= 0) {
+                QTimer::singleShot(lasting * 1000, [&sim, &lost, port, address] {
+                    lost[std::size_t(port)] = false;
+                    sim.sendIndication(address + QStringLiteral("0,23"));
+                    sim.sendIndication(address + QStringLiteral("0,25,35"));
+                    say(QStringLiteral("port %1 registered again").arg(port));
+                });
+            }
+        });
+        QObject::connect(&sim, &GatewaySim::clientConnected, raw, [raw, after] {
+            if (!raw->isActive())
+                raw->start(after * 1000);
+        });
+        networkTimers.push_back(std::move(loseTimer));
+    }
     QElapsedTimer clock;
     clock.start();
     gwsim::DebugTrafficDriver debugTraffic(sim, timers, traffic, [&clock] { return clock.elapsed(); });

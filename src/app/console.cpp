@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "config/port_settings_codec.h"
 #include "config/sim_settings_codec.h"
+#include "model/esn_names.h"
 #include "seams/prompter.h"
 #include "seams/tone_player.h"
 #include "settings/settings_notifier.h"
@@ -124,6 +125,24 @@ void Console::connectMonitor() {
         m_monitor->setClock(shown.hour, shown.minute, shown.second, m_clock.monitorDate());
     });
     connect(m_connection.get(), &ConnectionControl::esnChanged, m_monitor.get(), &GatewayMonitor::setEsn);
+    // The port timeline and the alarms of a gateway live in its own history file beside its CDR
+    // database; connecting to it again brings its timeline back.
+    connect(m_connection.get(), &ConnectionControl::esnChanged, this, [this](const QString& esn) {
+        m_monitor->attachHistory(esn.isEmpty() ? QString() : m_paths.inProgramDir(monitorHistoryName(esn)));
+    });
+    connect(m_connection.get(), &ConnectionControl::gatewayFilesForgotten, this,
+            [this] { m_monitor->attachHistory(QString()); });
+    connect(m_connection.get(), &ConnectionControl::linkClosed, m_monitor.get(), &GatewayMonitor::linkClosed);
+    // Every call stored counts for its SIM's answer rate.
+    connect(&m_cdrStore, &CdrStore::recordStored, this, [this](const CdrRecord& record) {
+        const QString duration = record[CdrRecord::Duration].trimmed();
+        m_monitor->alarms().callRecorded(record[CdrRecord::port].toInt(), record[CdrRecord::sim].toInt(),
+                                         !duration.isEmpty() && duration != QLatin1String("0"));
+    });
+}
+
+QString Console::monitorHistoryName(const QString& esn) {
+    return QStringLiteral("data/Monitor") + esnnames::fileStem(esn) + QStringLiteral(".db");
 }
 
 void Console::connectCallRecords() {

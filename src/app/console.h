@@ -94,6 +94,9 @@ public:
     const QStringList& portKeys() const { return m_portKeys; }
     void fillPortKeys();
 
+    // "data/Monitor<ESN>.db": a gateway's port timeline and alarms.
+    static QString monitorHistoryName(const QString& esn);
+
     // The text of the About box.
     QString aboutText() const;
 

@@ -173,6 +173,16 @@ bool writeCsv(QIODevice& out, const RowSource& rows, bool withHeader, qint64* ro
     return read && w.flush();
 }
 
+bool writeCsvTable(QIODevice& out, const std::vector<QStringList>& rows) {
+    Writer w(out);
+    for (const QStringList& row : rows) {
+        for (const QString& value : row)
+            addCsvValue(w, value.toUtf8());
+        w.add(QByteArrayView("\r\n"));
+    }
+    return w.flush();
+}
+
 bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64* rowCount) {
     Writer w(out);
     const QByteArray rootName = root.toUtf8();
@@ -262,6 +272,24 @@ Result writeFile(const QString& path, Format format, const RowSource& rows, bool
         return result;
     }
     result.ok = true;
+    return result;
+}
+
+Result writeCsvTableFile(const QString& path, const std::vector<QStringList>& rows) {
+    Result result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeCsvTable(file, rows)) {
+        result.error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.ok = true;
+    result.rows = qint64(rows.size());
     return result;
 }
 

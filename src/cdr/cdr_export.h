@@ -4,8 +4,10 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QIODevice;
 
@@ -26,6 +28,9 @@ QString xmlRootName(const QString& text);
 // comma, double quote, CR or LF is quoted (quotes doubled), others are written
 // as they are.
 bool writeCsv(QIODevice& out, const RowSource& rows, bool withHeader, qint64* rowCount = nullptr);
+// Any table in the same CSV form (the same quoting, every value followed by ",", CR LF), its first row
+// being its header when it has one.
+bool writeCsvTable(QIODevice& out, const std::vector<QStringList>& rows);
 // XML in the layout of the calls export, values escaped.
 bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64* rowCount = nullptr);
 
@@ -41,6 +46,9 @@ struct Result {
 // size that was written. The database format copies sourceDatabase.
 Result writeFile(const QString& path, Format format, const RowSource& rows, bool withHeader,
                  const QString& xmlRoot, const QString& sourceDatabase = QString());
+
+// A table as a CSV file, through QSaveFile like the calls.
+Result writeCsvTableFile(const QString& path, const std::vector<QStringList>& rows);
 
 // path itself when no such file exists, else path with " (2)", " (3)" ... before the extension.
 QString unusedName(const QString& path);

@@ -24,7 +24,12 @@ GatewayMonitor::GatewayMonitor(Parts parts, QObject* parent)
                  }),
       m_actions(parts.spool, parts.prompter, parts.portKeys),
       m_cells(parts.spool, parts.monitorBar, parts.prompter),
-      m_dialer(parts.spool, parts.timers, parts.prompter, parts.tones, parts.settingsPath, parts.portKeys) {
+      m_dialer(parts.spool, parts.timers, parts.prompter, parts.tones, parts.settingsPath, parts.portKeys),
+      m_timeline({parts.status, parts.timers, parts.now}),
+      m_alarms({parts.status, parts.timers, parts.tones, parts.now}) {
+    const TimelineSettings kept = TimelineSettings::load(m_settingsPath);
+    m_timeline.setRetention(kept.keepDays, kept.maxRows);
+    m_alarms.setRules(AlarmRules::load(m_settingsPath));
     for (auto& animation : m_animations)
         animation = std::make_unique<RegistrationAnimation>(parts.timers);
     m_colors.load(m_settingsPath);
@@ -110,6 +115,31 @@ void GatewayMonitor::setQueueBusy(bool busy) {
     m_actions.setBlocked(busy);
     m_dialer.setBlocked(busy);
     emit busyChanged(busy);
+}
+
+void GatewayMonitor::attachHistory(const QString& path) {
+    if (path.isEmpty()) {
+        // The gateway's files are forgotten (the link closed or another connection begins): its alarms end
+        // and its timeline's last word is "unknown", both written to its own file before it closes.
+        linkClosed();
+        m_alarms.setHistory(nullptr);
+        m_timeline.detach();
+        return;
+    }
+    m_alarms.setHistory(nullptr);
+    m_timeline.attach(path);
+    m_alarms.setHistory(&m_timeline.history());
+}
+
+void GatewayMonitor::linkClosed() {
+    m_alarms.linkClosed();
+    m_timeline.linkClosed();
+}
+
+bool GatewayMonitor::saveAlarmRules(const AlarmRules& rules) {
+    const bool saved = rules.save(m_settingsPath);
+    m_alarms.setRules(rules);
+    return saved;
 }
 
 void GatewayMonitor::reset() {

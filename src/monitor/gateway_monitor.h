@@ -1,10 +1,12 @@
 #pragma once
 
 #include "link/message_grammar.h"
+#include "monitor/alarm_monitor.h"
 #include "monitor/cell_info.h"
 #include "monitor/dtmf_dialer.h"
 #include "monitor/monitor_colors.h"
 #include "monitor/port_actions.h"
+#include "monitor/port_timeline.h"
 #include "monitor/registration_animation.h"
 #include "monitor/talk_time_counter.h"
 
@@ -45,6 +47,9 @@ public:
         QueueProgressClock& monitorBar;
         QString settingsPath;
         std::function<QStringList()> portKeys;
+        // Wall-clock time of the timeline and the alarms (ms since the epoch); the computer's clock when
+        // empty.
+        std::function<qint64()> now = {};
     };
 
     explicit GatewayMonitor(Parts parts, QObject* parent = nullptr);
@@ -81,7 +86,10 @@ public:
     void setQueueBusy(bool busy);
     bool isQueueBusy() const { return m_busy; }
 
-    void setTonePlayer(TonePlayer& tones) { m_dialer.setTonePlayer(tones); }
+    void setTonePlayer(TonePlayer& tones) {
+        m_dialer.setTonePlayer(tones);
+        m_alarms.setTonePlayer(tones);
+    }
     RegistrationAnimation& animation(int port) { return *m_animations.at(std::size_t(port - 1)); }
     TalkTimeCounter& talkTime() { return m_talkTime; }
     PortActions& actions() { return m_actions; }
@@ -89,6 +97,21 @@ public:
     DtmfDialer& dialer() { return m_dialer; }
     MonitorColors& colors() { return m_colors; }
     StatusModel& status() { return m_status; }
+    PortTimeline& timeline() { return m_timeline; }
+    AlarmMonitor& alarms() { return m_alarms; }
+
+    // The wall clock of the timeline and the alarms (ms since the epoch).
+    void setWallClock(const std::function<qint64()>& now) {
+        m_timeline.setClock(now);
+        m_alarms.setClock(now);
+    }
+    // The connected gateway's history file (timeline and alarms): opened, and its recent timeline
+    // loaded again; empty closes it.
+    void attachHistory(const QString& path);
+    // The link closed: the timeline writes what waits, open alarms end.
+    void linkClosed();
+    // Stores the alarm rules in Setting.xml and applies them; false when the file could not be written.
+    bool saveAlarmRules(const AlarmRules& rules);
     QueueProgressClock& bar() { return m_bar; }
     const QString& settingsPath() const { return m_settingsPath; }
 
@@ -117,6 +140,8 @@ private:
     CellInfo m_cells;
     DtmfDialer m_dialer;
     MonitorColors m_colors;
+    PortTimeline m_timeline;
+    AlarmMonitor m_alarms;
     bool m_gMon = false;
     bool m_busy = false;
     QString m_statisticsText;

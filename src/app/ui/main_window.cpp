@@ -8,6 +8,7 @@
 #include "app/ui/status_bar_view.h"
 #include "app/ui/tool_bar.h"
 #include "app/version.h"
+#include "cdr/ui/call_statistics_view.h"
 #include "cdr/ui/calls_page_view.h"
 #include "config/ui/allocation_page.h"
 #include "config/ui/dela_page.h"
@@ -96,6 +97,8 @@ void MainWindow::buildWindow() {
                                     {m_console.callsReport(), m_console.cdrDownload(), m_console.callsList(),
                                      m_console.cdrBar(), m_console.cdrSettings()},
                                     this);
+    // The call statistics: a second tab beside the calls list.
+    CallStatisticsView::install(page(2), {m_console.cdrStore(), m_console.cdrSettings(), m_prompter});
     setCentralWidget(central);
 
     // The loading bar floats over the pages and stays enabled while they are disabled.

@@ -54,8 +54,13 @@ PortCell::PortCell(int port, QWidget* parent) : QFrame(parent), m_port(port) {
     m_menu->setIcon(menuIcon());
     m_menu->setAutoRaise(true);
     connect(m_menu, &QToolButton::clicked, this, &PortCell::menuRequested);
+    m_alarm = label(QStringLiteral("lblAlarm_") + n, QStringLiteral(" ALARM "));
+    m_alarm->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: #c8102e; color: white; font-weight: bold; border-radius: 3px; }"));
+    m_alarm->hide();
     auto* top = new QHBoxLayout;
     top->addWidget(m_simLabel);
+    top->addWidget(m_alarm);
     top->addStretch(1);
     top->addWidget(m_roaming);
     top->addWidget(m_call);
@@ -181,4 +186,13 @@ bool PortCell::enableBox() const {
 
 void PortCell::setSendingAllowed(bool allowed) {
     m_enable->setEnabled(allowed);
+}
+
+void PortCell::setAlarmed(bool alarmed, const QString& tip) {
+    m_alarm->setVisible(alarmed);
+    m_alarm->setToolTip(tip);
+}
+
+bool PortCell::isAlarmed() const {
+    return !m_alarm->isHidden();
 }

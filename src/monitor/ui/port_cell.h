@@ -27,6 +27,9 @@ public:
     void setEnableBox(bool checked);
     bool enableBox() const;
     void setSendingAllowed(bool allowed);
+    // The alarm mark (lblAlarm_i): shown while the port has an open alarm, its texts as the tool tip.
+    void setAlarmed(bool alarmed, const QString& tip = QString());
+    bool isAlarmed() const;
     QToolButton* menuButton() const { return m_menu; }
 
 signals:
@@ -54,6 +57,7 @@ private:
     QLabel* m_bch;
     QCheckBox* m_enable;
     QToolButton* m_menu;
+    QLabel* m_alarm;
     bool m_lastEnabled = false;
     QColor m_shade;
 };

@@ -2,12 +2,15 @@
 
 #include "monitor/gateway_monitor.h"
 #include "monitor/status_model.h"
+#include "monitor/ui/alarm_panel.h"
 #include "monitor/ui/cell_view.h"
 #include "monitor/ui/color_legend_dialog.h"
 #include "monitor/ui/dtmf_panel.h"
 #include "monitor/ui/port_cell.h"
 #include "monitor/ui/status_pictures.h"
+#include "monitor/ui/timeline_panel.h"
 #include "progress/queue_progress_clock.h"
+#include "seams/prompter.h"
 #include "seams/timer_source.h"
 #include "widgets/progress_bar_view.h"
 
@@ -47,9 +50,9 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
     m_repaint->setSingleShot(true);
     m_repaint->setInterval(kRepaintMs);
     connect(m_repaint.get(), &Timer::timeout, this, &SimStatusWindow::flush);
-    build();
+    build(timers);
     buildMenu();
-    resize(860, 520);
+    resize(900, 860);
 
     StatusModel& status = m_monitor.status();
     connect(&status, &StatusModel::portChanged, this,
@@ -71,12 +74,13 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
     });
     m_dirty = Port1 | Port2 | BChannels | System | Header;
     flush();
+    drawAlarmMarks();
     syncBusy(m_monitor.isQueueBusy());
 }
 
 SimStatusWindow::~SimStatusWindow() = default;
 
-void SimStatusWindow::build() {
+void SimStatusWindow::build(TimerSource& timers) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
 
@@ -190,10 +194,17 @@ void SimStatusWindow::build() {
         m_bchRows[std::size_t(n - 1)] = row;
     }
     framesRow->addWidget(bch, 1);
+    m_alarmPanel = new AlarmPanel(m_monitor.alarms(), this);
+    framesRow->addWidget(m_alarmPanel, 2);
     layout->addLayout(framesRow);
+    connect(m_alarmPanel, &AlarmPanel::rulesRequested, this, &SimStatusWindow::showAlarmRules);
+    connect(&m_monitor.alarms(), &AlarmMonitor::alarmsChanged, this, &SimStatusWindow::drawAlarmMarks);
 
-    // Spare height gathers above the buttons; the rows above stay together.
-    layout->addStretch(1);
+    // The ports' history under their cells.
+    m_timeline = new TimelinePanel(
+        m_monitor.timeline(), timers, [this] { return m_monitor.timeline().now(); }, this);
+    layout->addWidget(m_timeline, 3);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const std::pair<const char*, const char*> names[] = {
@@ -427,6 +438,31 @@ void SimStatusWindow::showLegend() {
         new ColorLegendDialog(m_monitor.colors(), m_chooser, m_prompter, m_monitor.settingsPath(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+void SimStatusWindow::showAlarmRules() {
+    auto* dialog = new AlarmRulesDialog(m_monitor.alarms().rules(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        QString problem;
+        const AlarmRules rules = dialog->rules(&problem);
+        if (!problem.isEmpty()) {
+            m_prompter.ask({QStringLiteral("Alarm rules"), problem, Prompt::Icon::Warning});
+            return;
+        }
+        m_monitor.saveAlarmRules(rules);
+    });
+    dialog->open();
+}
+
+void SimStatusWindow::drawAlarmMarks() {
+    for (int port = 1; port <= 2; ++port) {
+        QStringList texts;
+        for (const AlarmMonitor::Alarm& a : m_monitor.alarms().openAlarms())
+            if (a.port == port)
+                texts << a.text;
+        cell(port)->setAlarmed(!texts.isEmpty(), texts.join(QLatin1Char('\n')));
+    }
 }
 
 void SimStatusWindow::centre(QWidget* floating) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+class AlarmPanel;
 class CellView;
 class ColorChooser;
 class DtmfPanel;
@@ -19,6 +20,7 @@ class QMenu;
 class QPushButton;
 class Timer;
 class TimerSource;
+class TimelinePanel;
 
 // The monitor window (frmSimStatus, "Gateway Monitor"): both port cells, the
 // system lamps, the B-channel rows, the gateway's clock and ESN, the talk-time
@@ -43,6 +45,8 @@ public:
     void showPortMenu(int port, const QPoint& globalPos);
     // Draws what changed now instead of at the next repaint tick.
     void flush();
+    TimelinePanel* timeline() const { return m_timeline; }
+    AlarmPanel* alarmPanel() const { return m_alarmPanel; }
     // Number of cell redraws so far (what the benchmark counts).
     int portRedraws() const { return m_portRedraws; }
 
@@ -57,7 +61,7 @@ private:
         System = 8,
         Header = 16,
     };
-    void build();
+    void build(TimerSource& timers);
     void buildMenu();
     void markDirty(unsigned parts);
     void drawPort(int port);
@@ -68,6 +72,8 @@ private:
     void syncBusy(bool busy);
     void showDialer();
     void showLegend();
+    void showAlarmRules();
+    void drawAlarmMarks();
     void centre(QWidget* floating);
 
     GatewayMonitor& m_monitor;
@@ -99,4 +105,6 @@ private:
     ProgressBarView* m_bar = nullptr;
     DtmfPanel* m_dialer = nullptr;
     QMenu* m_menu = nullptr;
+    TimelinePanel* m_timeline = nullptr;
+    AlarmPanel* m_alarmPanel = nullptr;
 };

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "monitor/monitor_history.h"
+#include "monitor/port_timeline_sample.h"
+
+#include <QObject>
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class StatusModel;
+class Timer;
+class TimerSource;
+
+// The ports' history for the monitor's strip charts: every change of a port's
+// signal, registration, call or SIM becomes a sample. Samples are kept in
+// memory (at most kMemorySamples per port, the oldest dropped) and written to
+// the gateway's history file in batches, every kFlushMs, so a flood of
+// indications never costs a write per line. Within one second a port keeps
+// one sample, its last state, so a flood also never grows the history faster
+// than a sample a second per port. When the console connects to a gateway its
+// history file is opened and the recent samples come back into memory.
+class PortTimeline : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPorts = 2;
+    static constexpr int kFlushMs = 2000;
+    static constexpr std::size_t kMemorySamples = 25 * 3600; // a day and an hour at one a second
+    static constexpr std::size_t kMaxPending = 4 * 3600;     // what waits for a disk that fails
+    static constexpr qint64 kReloadMs = 25 * 3600 * 1000LL;  // history brought back on connecting
+
+    struct Parts {
+        StatusModel& status;
+        TimerSource& timers;
+        std::function<qint64()> now; // milliseconds since the epoch
+    };
+
+    explicit PortTimeline(Parts parts, QObject* parent = nullptr);
+    ~PortTimeline() override;
+
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+    qint64 now() const { return m_now(); }
+    // Retention of the history file.
+    void setRetention(int keepDays, qint64 maxRows);
+    // Opens the gateway's history file and reloads its recent samples (writes what was waiting
+    // first); an empty path keeps the samples in memory only.
+    bool attach(const QString& historyPath);
+    // Writes what waits and closes the file.
+    void detach();
+    MonitorHistory& history() { return m_history; }
+
+    // Samples of a port (1..kPorts) in memory, oldest first.
+    const std::deque<TimelineSample>& samples(int port) const;
+    // The samples of a port from..to (ms): from memory when it reaches back that far, otherwise from
+    // the history file, at most maxPoints (slices keep their last sample).
+    std::vector<TimelineSample> range(int port, qint64 from, qint64 to, int maxPoints);
+    // The earliest moment the history holds for the port (memory or file), -1 when none.
+    qint64 firstTime(int port);
+
+    // The link closed: from now on nothing is known of the ports (a sample of unknown state each).
+    void linkClosed();
+    // Writes the waiting samples now; false when the file refused them (they keep waiting).
+    bool flush();
+    std::size_t pendingCount() const { return m_pending.size(); }
+    qint64 droppedCount() const { return m_dropped; }
+
+signals:
+    // New samples of a port (at most once per event loop turn per port when drawn).
+    void samplesChanged(int port);
+
+private:
+    void onPortChanged(int port);
+    void record(int port, const TimelineSample& sample);
+
+    StatusModel& m_status;
+    std::function<qint64()> m_now;
+    std::unique_ptr<Timer> m_flushTimer;
+    std::array<std::deque<TimelineSample>, kPorts> m_samples;
+    std::vector<MonitorHistory::Row> m_pending;
+    MonitorHistory m_history;
+    int m_keepDays = 7;
+    qint64 m_maxRows = 2'000'000;
+    qint64 m_dropped = 0;
+};

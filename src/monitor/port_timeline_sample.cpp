@@ -1,0 +1,40 @@
+#include "port_timeline_sample.h"
+
+#include "monitor/status_model.h"
+
+TimelineSample sampleOf(const PortStatus& s, qint64 t) {
+    TimelineSample sample;
+    sample.t = t;
+    // "-66db"
+    if (s.signalText.endsWith(QLatin1String("db"))) {
+        bool ok = false;
+        const int db = QStringView(s.signalText).chopped(2).toInt(&ok);
+        if (ok)
+            sample.signalDb = db;
+    }
+    if (s.registering)
+        sample.registration = Registration::Searching;
+    else if (s.netLed == LedState::Green)
+        sample.registration =
+            s.roaming == QLatin1String("Rm") ? Registration::Roaming : Registration::Registered;
+    else if (s.netLed == LedState::Red)
+        sample.registration = Registration::Unregistered;
+    else if (s.netLed == LedState::Yellow)
+        sample.registration = Registration::Searching;
+
+    if (s.connectedIcon)
+        sample.call = CallState::Connected;
+    else if (s.shade == PortShade::Alerting)
+        sample.call = CallState::Alerting;
+    else if (s.message == QLatin1String("RING MS") || s.message == QLatin1String("DIAL ISDN") ||
+             s.message == QLatin1String("CONNECTING"))
+        sample.call = CallState::Dialling;
+
+    if (s.simLabel.startsWith(QLatin1String("SIM #"))) {
+        bool ok = false;
+        const int sim = QStringView(s.simLabel).mid(5).toInt(&ok);
+        if (ok && sim >= 0 && sim <= 99)
+            sample.sim = sim;
+    }
+    return sample;
+}

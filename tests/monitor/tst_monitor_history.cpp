@@ -1,0 +1,165 @@
+#include "model/esn_names.h"
+#include "monitor/monitor_history.h"
+#include "monitor/ui/alarm_panel.h"
+#include "monitor/ui/port_cell.h"
+#include "monitor/ui/sim_status_window.h"
+#include "monitor/ui/timeline_panel.h"
+#include "monitor_rig.h"
+#include "seams/color_chooser.h"
+#include "test_main.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QTreeWidget>
+
+using monitorrig::Fixture;
+
+namespace {
+
+const qint64 kHistoryBase = QDateTime(QDate(2026, 3, 6), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+
+// The whole console on the simulator, its history in the data folder, the wall clock simulated.
+struct HistoryConsole {
+    Fixture f{false};
+    qint64 offset;
+    explicit HistoryConsole(qint64 clockOffset = 0) : offset(clockOffset) {
+        AlarmRules rules;
+        rules.unregisteredMinutes = 2;
+        rules.tone = true;
+        rules.save(f.console.paths().settingsFile());
+        f.monitor().setWallClock([this] { return kHistoryBase + offset + f.time.now(); });
+        f.monitor().alarms().setRules(AlarmRules::load(f.console.paths().settingsFile()));
+    }
+    QString historyPath() {
+        return f.console.paths().inProgramDir(Console::monitorHistoryName(f.console.model().esn()));
+    }
+    // Connects and lets the read sequence tell the ESN.
+    bool connect() {
+        ConnectionChoice choice;
+        choice.g_Mode = "NET";
+        choice.g_ip = "127.0.0.1";
+        choice.g_port = QString::number(f.sim.port());
+        choice.hostText = choice.g_ip;
+        f.console.connection().connectTo(choice);
+        return f.connected() && f.until([this] { return !f.console.model().esn().isEmpty(); }, 20000);
+    }
+    bool disconnect() {
+        // As the toolbar's "Disconnect" does.
+        f.console.connection().ConnectToggle("disconnect", false);
+        return f.until([this] { return !f.sim.hasClient(); }, 5000);
+    }
+};
+
+} // namespace
+
+// The port timeline and the alarms in the whole console: kept in the gateway's history file, shown in the
+// monitor window, ended when the link closes, and back again on the next connection.
+class TestMonitorHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aPortThatLosesItsNetworkIsMarkedListedAndRecordedUntilTheLinkCloses() {
+        HistoryConsole c;
+        c.f.sim.listen();
+        QVERIFY(c.connect());
+        QVERIFY(QFile::exists(c.historyPath()));
+        ScriptedColorChooser chooser;
+        SimStatusWindow window(c.f.monitor(), c.f.time, chooser, c.f.prompter);
+        window.show();
+        auto* alarmList = window.findChild<QTreeWidget*>("lstAlarms");
+        auto* mark = window.findChild<QLabel*>("lblAlarm_2");
+        QVERIFY(alarmList && mark);
+
+        c.f.sim.sendIndication("120,23");
+        c.f.settle(1000);
+        c.f.sim.sendIndication("120,25,99");
+        c.f.sim.sendIndication("120,24");
+        c.f.settle(100);
+        const qint64 lostAt = kHistoryBase + c.f.time.now();
+        QVERIFY(c.f.until([&] { return !c.f.monitor().alarms().openAlarms().empty(); }, 3 * 60 * 1000));
+        const AlarmMonitor::Alarm alarm = c.f.monitor().alarms().openAlarms().front();
+        QCOMPARE(alarm.port, 2);
+        QVERIFY(alarm.started >= lostAt - 100 && alarm.started <= lostAt + 2 * 60 * 1000);
+        QCOMPARE(alarm.text, QStringLiteral("Port 2 not registered for more than 2 minutes"));
+        QVERIFY(!mark->isHidden());
+        QVERIFY(window.findChild<QLabel*>("lblAlarm_1")->isHidden());
+        QCOMPARE(alarmList->topLevelItemCount(), 1);
+        QCOMPARE(alarmList->topLevelItem(0)->text(1), QStringLiteral("2"));
+        QCOMPARE(alarmList->topLevelItem(0)->text(0),
+                 QDateTime::fromMSecsSinceEpoch(alarm.started).toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(int(c.f.tones.played().size()), 1);
+
+        // The link drops: the alarm ends, its record is closed, the samples are in the file.
+        const QString path = c.historyPath();
+        c.f.settle(5000);
+        QVERIFY(c.disconnect());
+        QVERIFY(c.f.monitor().alarms().openAlarms().empty());
+        QVERIFY(mark->isHidden());
+        QCOMPARE(alarmList->topLevelItemCount(), 0);
+        MonitorHistory file;
+        QVERIFY(file.open(path));
+        const auto rows = file.alarms();
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.front().started, alarm.started);
+        QVERIFY(rows.front().ended > alarm.started);
+        const auto stored = file.samples(2, 0, kHistoryBase + c.f.time.now());
+        QVERIFY(stored.size() >= 2);
+        QCOMPARE(stored[stored.size() - 2].registration, Registration::Unregistered);
+        // Once the link is down nothing is known of the port.
+        QCOMPARE(stored.back().registration, Registration::Unknown);
+        QVERIFY(!stored.back().hasSignal());
+    }
+
+    // The gateway's files are forgotten while an alarm is open (an identity without ESN, a new connection):
+    // the alarm ends and its end goes into that gateway's file before the file closes.
+    void forgettingTheGatewaysFilesEndsItsAlarmsInItsOwnFile() {
+        HistoryConsole c;
+        const QString path = c.f.console.paths().inDataDir("MonitorHG7.db");
+        c.f.monitor().attachHistory(path);
+        c.f.console.objSpool().AnalyzeCmd("I_ALR110,24", false);
+        c.f.settle(2 * 60 * 1000 + 10);
+        QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 1);
+        c.f.monitor().attachHistory(QString());
+        QVERIFY(c.f.monitor().alarms().openAlarms().empty());
+        MonitorHistory file;
+        QVERIFY(file.open(path));
+        const auto rows = file.alarms();
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.front().ended, kHistoryBase + c.f.time.now());
+        const auto samples = file.samples(1, 0, kHistoryBase + c.f.time.now());
+        QVERIFY(!samples.empty());
+        QCOMPARE(samples.back().registration, Registration::Unknown);
+    }
+
+    void reconnectingBringsThePortTimelineBackIntoTheChart() {
+        HistoryConsole c;
+        c.f.sim.listen();
+        QVERIFY(c.connect());
+        const QString esn = c.f.console.model().esn();
+        const QString path = c.historyPath();
+        c.f.sim.sendIndication("110,25,45");
+        c.f.settle(1500);
+        c.f.sim.sendIndication("110,25,30");
+        c.f.settle(1500);
+        QVERIFY(c.disconnect());
+        const std::deque<TimelineSample> before = c.f.monitor().timeline().samples(1);
+        QVERIFY(before.size() >= 3);
+
+        // A new run of the console (nothing in memory) connects to the same gateway: its history file as the
+        // first run left it when it ended.
+        c.f.monitor().attachHistory(QString());
+        HistoryConsole again(10 * 60 * 1000);
+        again.f.sim.listen();
+        QVERIFY(again.f.monitor().timeline().samples(1).empty());
+        QVERIFY(again.f.console.paths().ensureDataDir());
+        QVERIFY(QFile::copy(path, again.f.console.paths().inProgramDir(Console::monitorHistoryName(esn))));
+        QVERIFY(again.connect());
+        const std::deque<TimelineSample>& after = again.f.monitor().timeline().samples(1);
+        QVERIFY(after.size() >= before.size());
+        QVERIFY(std::equal(before.begin(), before.end(), after.begin()));
+    }
+};
+
+HALYARD_TEST_MAIN(TestMonitorHistory)
+#include "tst_monitor_history.moc"
