@@ -6,25 +6,18 @@
 //
 // Usage: bench_flood [lines]   (default 2000000)
 
-#include "app/console.h"
+#include "console_flood_rig.h"
 #include "seams/scripted_prompter.h"
 #include "seams/timer_source.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -52,68 +45,23 @@ int main(int argc, char* argv[]) {
     Console console(AppPaths(dir.path()), timers, prompter);
     console.fillPortKeys();
 
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    console.objSpool().InitNET(QStringLiteral("127.0.0.1"), QString::number(server.serverPort()));
-    console.objSpool().FillBuffer();
-    while (!server.hasPendingConnections() || !console.objSpool().isConnected())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTcpSocket* peer = server.nextPendingConnection();
-    const int fd = int(peer->socketDescriptor());
-
+    LoopbackPeer peer(console);
     qint64 analysed = 0;
     console.objSpool().dispatcher().addObserver(ReplyDispatcher::Stage::ReadAnswer,
                                                 [&](const QString&) { ++analysed; });
 
-    // The event loop's lateness: a 5 ms timer notes the longest gap beyond its interval.
-    constexpr int kProbeMs = 5;
-    QElapsedTimer sinceProbe;
-    std::vector<qint64> lateness;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(kProbeMs);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        lateness.push_back(std::max<qint64>(0, sinceProbe.elapsed() - kProbeMs));
-        sinceProbe.restart();
-    });
-    const auto report = [&lateness](const char* what) {
-        std::sort(lateness.begin(), lateness.end());
-        const qint64 worst = lateness.empty() ? 0 : lateness.back();
-        const qint64 p99 = lateness.empty() ? 0 : lateness[lateness.size() * 99 / 100];
-        std::printf("%s: event-loop delay worst %lld ms, 99th percentile %lld ms (%zu probes)\n", what,
-                    static_cast<long long>(worst), static_cast<long long>(p99), lateness.size());
-        lateness.clear();
-    };
-
-    // The machine's own jitter, for comparison: the same probe with no traffic.
-    QElapsedTimer idle;
-    idle.start();
-    sinceProbe.start();
-    probe.start();
-    while (idle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    report("idle");
+    EventLoopProbe probe;
+    probe.measureIdle(2000);
 
     std::atomic<bool> written{false};
     std::thread writer([&] {
-        qsizetype at = 0;
-        while (at < stream.size()) {
-            const ssize_t n = ::write(fd, stream.constData() + at, size_t(stream.size() - at));
-            if (n > 0) {
-                at += n;
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                break;
-            pollfd writable{fd, POLLOUT, 0};
-            ::poll(&writable, 1, 100); // the socket is non-blocking: wait until the console has read
-        }
+        peer.writeAll(stream.constData(), stream.size());
         written = true;
     });
 
     QElapsedTimer clock;
     clock.start();
-    sinceProbe.restart();
+    probe.restart();
     while (analysed < lineCount && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 elapsed = clock.elapsed();
@@ -123,6 +71,6 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(elapsed));
     std::printf("throughput: %.0f lines/s\n",
                 double(analysed) * 1000.0 / double(std::max<qint64>(1, elapsed)));
-    report("flooding");
+    probe.report("flooding");
     return analysed == lineCount ? 0 : 1;
 }

@@ -8,9 +8,9 @@
 //
 // Usage: bench_history [calls]   (default 1000000)
 
-#include "app/console.h"
 #include "cdr/call_statistics.h"
 #include "cdr/cdr_store.h"
+#include "console_flood_rig.h"
 #include "monitor/gateway_monitor.h"
 #include "monitor/port_timeline.h"
 #include "seams/scripted_prompter.h"
@@ -23,17 +23,13 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -154,43 +150,13 @@ void timelineFlood(const QString& dir) {
     console.fillPortKeys();
     console.monitor().attachHistory(dir + "/data/MonitorBENCH.db");
 
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    console.objSpool().InitNET(QStringLiteral("127.0.0.1"), QString::number(server.serverPort()));
-    console.objSpool().FillBuffer();
-    while (!server.hasPendingConnections() || !console.objSpool().isConnected())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTcpSocket* peer = server.nextPendingConnection();
-    const int fd = int(peer->socketDescriptor());
+    LoopbackPeer peer(console);
     qint64 analysed = 0;
     console.objSpool().dispatcher().addObserver(ReplyDispatcher::Stage::ReadAnswer,
                                                 [&](const QString&) { ++analysed; });
 
-    constexpr int kProbeMs = 5;
-    QElapsedTimer sinceProbe;
-    std::vector<qint64> lateness;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(kProbeMs);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        lateness.push_back(std::max<qint64>(0, sinceProbe.elapsed() - kProbeMs));
-        sinceProbe.restart();
-    });
-    const auto report = [&lateness](const char* what) {
-        std::sort(lateness.begin(), lateness.end());
-        const qint64 worst = lateness.empty() ? 0 : lateness.back();
-        const qint64 p99 = lateness.empty() ? 0 : lateness[lateness.size() * 99 / 100];
-        std::printf("%s: event-loop delay worst %lld ms, 99th percentile %lld ms (%zu probes)\n", what,
-                    static_cast<long long>(worst), static_cast<long long>(p99), lateness.size());
-        lateness.clear();
-    };
-    QElapsedTimer idle;
-    idle.start();
-    sinceProbe.start();
-    probe.start();
-    while (idle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    report("idle");
+    EventLoopProbe probe;
+    probe.measureIdle(2000);
 
     // 10,000 lines a second: 100 every 10 ms, for 10 s.
     constexpr int kSeconds = 10, kPerSlice = 100, kSliceMs = 10;
@@ -205,18 +171,8 @@ void timelineFlood(const QString& dir) {
         for (int slice = 0; slice < total / kPerSlice; ++slice) {
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(slice * kSliceMs));
             const QByteArray bytes = indicationSlice(kPerSlice, n);
-            qsizetype at = 0;
-            while (at < bytes.size()) {
-                const ssize_t w = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-                if (w > 0) {
-                    at += w;
-                    continue;
-                }
-                if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                    return;
-                pollfd writable{fd, POLLOUT, 0};
-                ::poll(&writable, 1, 100);
-            }
+            if (!peer.writeAll(bytes.constData(), bytes.size()))
+                return;
         }
         writerEndMs = writerClock.elapsed();
         done = true;
@@ -224,7 +180,7 @@ void timelineFlood(const QString& dir) {
     const double rssBefore = memoryMb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    sinceProbe.restart();
+    probe.restart();
     qint64 lastAnalysedMs = 0;
     while ((analysed < total || !done) && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -248,7 +204,7 @@ void timelineFlood(const QString& dir) {
                 timeline.samples(1).size(), timeline.samples(2).size(),
                 static_cast<long long>(timeline.history().sampleCount()), timeline.history().sampleWrites(),
                 timeline.pendingCount(), rssBefore, memoryMb("VmRSS:"));
-    report("10,000 indications/s");
+    probe.report("10,000 indications/s");
 }
 
 void timelineMemory(const QString& dir) {
