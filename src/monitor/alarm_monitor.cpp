@@ -254,6 +254,14 @@ void AlarmMonitor::linkClosed() {
     }
 }
 
+namespace {
+// "1 minute", "5 minutes".
+QString alarmAmountText(int count, const char* unit) {
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(unit) +
+           (count == 1 ? QString() : QStringLiteral("s"));
+}
+} // namespace
+
 void AlarmMonitor::evaluate() {
     const qint64 now = m_now();
     for (int port = 1; port <= kPorts; ++port) {
@@ -262,18 +270,18 @@ void AlarmMonitor::evaluate() {
         if (m_rules.unregisteredOn() && w.known && w.unregisteredSince >= 0 &&
             now - w.unregisteredSince >= limit)
             raise(Kind::Unregistered, port, 0, w.unregisteredSince + limit,
-                  QStringLiteral("Port %1 not registered for more than %2 minutes")
+                  QStringLiteral("Port %1 not registered for more than %2")
                       .arg(port)
-                      .arg(m_rules.unregisteredMinutes));
+                      .arg(alarmAmountText(m_rules.unregisteredMinutes, "minute")));
         else
             clear(Kind::Unregistered, port, 0);
 
         const qint64 due = w.noCallDue;
         if (due >= 0 && now >= due)
             raise(Kind::NoCalls, port, 0, due,
-                  QStringLiteral("Port %1: no call for %2 hours of its working time")
+                  QStringLiteral("Port %1: no call for %2 of its working time")
                       .arg(port)
-                      .arg(m_rules.noCallHours));
+                      .arg(alarmAmountText(m_rules.noCallHours, "hour")));
         else
             clear(Kind::NoCalls, port, 0);
     }

@@ -100,6 +100,22 @@ private slots:
         QVERIFY(rig.tones.played().empty()); // no tone unless asked for
     }
 
+    void theAlarmTextNamesItsTimeInWords_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "Port 1 not registered for more than 1 minute";
+        QTest::newRow("several") << 5 << "Port 1 not registered for more than 5 minutes";
+    }
+    void theAlarmTextNamesItsTimeInWords() {
+        QFETCH(int, minutes);
+        QFETCH(QString, text);
+        AlarmRig rig(unregisteredRule(minutes));
+        rig.feed("I_ALR110,24");
+        rig.advance(minutes * kMin);
+        QCOMPARE(rig.alarms.openAlarms().size(), std::size_t(1));
+        QCOMPARE(rig.alarms.openAlarms().front().text, text);
+    }
+
     void aPortThatRegistersAgainInTimeRaisesNothing() {
         AlarmRig rig(unregisteredRule(5));
         rig.feed("I_ALR110,24");
