@@ -827,7 +827,7 @@ std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString&
         move.finish();
         uncachePending(mcu, recordId);
         if (m_storedCached)
-            m_storedCache.insert(mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest);
+            rememberStored(mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest);
         if (added)
             emit recordStored(record);
         return record;
@@ -875,6 +875,17 @@ void CdrStore::uncachePending(const QString& mcu, const QString& recordId) {
                list.end());
 }
 
+void CdrStore::rememberStored(const QString& key) {
+    if (m_storedCache.contains(key))
+        return;
+    m_storedCache.insert(key);
+    m_storedOrder.push_back(key);
+    while (int(m_storedOrder.size()) > kRememberedIds) {
+        m_storedCache.remove(m_storedOrder.front());
+        m_storedOrder.pop_front();
+    }
+}
+
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
@@ -892,10 +903,14 @@ bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QStr
             if (!run(query, QStringLiteral("cannot read ") + path()))
                 return false;
             m_storedCache.clear();
+            m_storedOrder.clear();
+            std::vector<QString> newestFirst;
             while (query.next())
-                m_storedCache.insert(query.value(0).toString() + QLatin1Char('|') +
-                                     query.value(1).toString() + QLatin1Char('|') +
-                                     query.value(2).toString());
+                newestFirst.push_back(query.value(0).toString() + QLatin1Char('|') +
+                                      query.value(1).toString() + QLatin1Char('|') +
+                                      query.value(2).toString());
+            for (auto key = newestFirst.rbegin(); key != newestFirst.rend(); ++key)
+                rememberStored(*key);
             m_storedCached = true;
             m_storedCacheGeneration = session()->generation;
         }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     bool holdsGatewayLock() const;
     // While set, a write without the gateway's lock fails (the lock went with a lost session).
     void setLockRequired(bool required) { m_lockRequired = required; }
+    // How many moved records the store remembers in memory while it holds the gateway's lock.
+    int rememberedStoredCount() const { return int(m_storedCache.size()); }
 
     // A database file holding the store's rows, for the "Access" export: the store's own file with its
     // log folded in, or for a server a file made from this gateway's rows; empty when it cannot.
@@ -188,7 +191,11 @@ private:
     std::map<QString, std::vector<Pending>> m_pendingCache; // by MCU, oldest first
     bool m_storedCached = false;
     int m_storedCacheGeneration = -1;
-    QSet<QString> m_storedCache; // "mcu|id|digest" of the records moved lately
+    // "mcu|id|digest" of the records moved lately, at most kRememberedIds of them (the oldest goes
+    // first): a collector runs for months, its memory must not grow with every record it moves.
+    QSet<QString> m_storedCache;
+    std::deque<QString> m_storedOrder; // oldest first
+    void rememberStored(const QString& key);
     std::unique_ptr<class QLockFile> m_lockFile;
     std::unique_ptr<class QTemporaryDir> m_copyDir;
 };

@@ -129,6 +129,27 @@ private slots:
         QCOMPARE(first.count(), 2);
     }
 
+    // A collector holding a gateway's lock remembers the records it moved, so that a record offered
+    // again costs no query; over months of records that memory stays at the newest it needs.
+    void theRecordsRememberedWhileLockedStayBounded() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        store.setEsn(QStringLiteral("BOUNDED"));
+        store.setLockRequired(true);
+        QVERIFY(store.tryLockGateway());
+        QVERIFY(!store.wasStored(QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("d")));
+        const int moved = CdrStore::kRememberedIds + 40;
+        for (int i = 1; i <= moved; ++i) {
+            const QString id = QString::number(i);
+            QVERIFY(store.putPending({QStringLiteral("11"), id, QStringLiteral("d"), serverRecord(id)}));
+            QVERIFY(store.commitPending(QStringLiteral("11"), id).has_value());
+        }
+        QCOMPARE(store.rememberedStoredCount(), CdrStore::kRememberedIds);
+        QVERIFY(store.wasStored(QStringLiteral("11"), QString::number(moved), QStringLiteral("d")));
+        QCOMPARE(store.count(), moved);
+        store.unlockGateway();
+    }
+
     void theGatewayLockHoldsAcrossSessionsAndWithinOne() {
         CdrStore here{QString()}, sameSession{QString()}, elsewhere{QString()};
         QVERIFY(here.setServer(m_pg->url()));
