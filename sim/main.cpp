@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     option("lose-network",
            "<port>=<after>[:<for>]: <after> seconds after a console connects the port loses its network "
            "(UNREGISTERED, no signal); with <for> it registers again after that many seconds (repeatable).",
-           "spec");
+           "loss");
     option("cr-only", "End sent lines with CR alone instead of CR NUL.");
     option("ver-only", "Answer R_ESN with A_VER instead of A_ESN.");
     option("no-clock", "Never answer R_CLK.");
@@ -341,15 +341,15 @@ int main(int argc, char* argv[]) {
         callTimer.start(ms);
     }
     std::vector<std::unique_ptr<QTimer>> networkTimers;
-    for (const QString& spec : parser.values(QStringLiteral("lose-network"))) {
-        const QStringList parts = spec.split(u'=');
+    for (const QString& loss : parser.values(QStringLiteral("lose-network"))) {
+        const QStringList parts = loss.split(u'=');
         const int port = parts.value(0).toInt();
         const QStringList times = parts.value(1).split(u':');
         bool okAfter = false, okFor = true;
         const int after = times.value(0).toInt(&okAfter);
         const int lasting = times.size() > 1 ? times.value(1).toInt(&okFor) : -1;
         if (parts.size() != 2 || port < 1 || port > 2 || !okAfter || after < 0 || !okFor) {
-            say(QStringLiteral("--lose-network wants <port>=<after>[:<for>], port 1 or 2: ") + spec);
+            say(QStringLiteral("--lose-network wants <port>=<after>[:<for>], port 1 or 2: ") + loss);
             return 2;
         }
         auto loseTimer = std::make_unique<QTimer>();
