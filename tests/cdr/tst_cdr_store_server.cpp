@@ -47,14 +47,7 @@ class TestCdrStoreServer : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        if (testsupport::PgCluster::binDir().isEmpty())
-            QSKIP(
-                "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): scripts/install-deps.sh "
-                "installs it");
-        m_pg = std::make_unique<testsupport::PgCluster>();
-        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
-    }
+    void initTestCase() { HALYARD_START_PG_CLUSTER_OR_SKIP(m_pg); }
     void cleanupTestCase() { m_pg.reset(); }
 
     void addressesThatNameNoServerAreRefused_data() {

@@ -52,3 +52,15 @@ private:
 };
 
 } // namespace testsupport
+
+// In a test class's initTestCase: starts a cluster into `member` (a std::unique_ptr<PgCluster>), or
+// skips the whole class with the reason when the server programs are not installed.
+#define HALYARD_START_PG_CLUSTER_OR_SKIP(member)                                                             \
+    do {                                                                                                     \
+        if (testsupport::PgCluster::binDir().isEmpty())                                                      \
+            QSKIP("PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): "                      \
+                  "scripts/install-deps.sh "                                                                 \
+                  "installs it");                                                                            \
+        member = std::make_unique<testsupport::PgCluster>();                                                 \
+        QVERIFY2(member->start(), qPrintable(member->error()));                                              \
+    } while (false)
