@@ -4,6 +4,7 @@
 #include "cdr/cdr_download.h"
 #include "cdr/cdr_export.h"
 #include "cdr/cdr_store.h"
+#include "cdr_fill.h"
 #include "gateway_sim.h"
 #include "link/c_spooling.h"
 #include "progress/queue_progress_clock.h"
@@ -73,25 +74,7 @@ CdrRecord sample(int i) {
 }
 
 void fill(const QString& path, int rows) {
-    QFile::remove(path);
-    CdrStore::makeTemplate(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
-        db.setDatabaseName(path);
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        QStringList names(CdrRecord::columnNames().begin(), CdrRecord::columnNames().end());
-        q.prepare("INSERT INTO CDR (" + names.join(',') + ") VALUES (?" + QString(",?").repeated(15) + ")");
-        for (int i = 0; i < rows; ++i) {
-            const CdrRecord r = sample(i);
-            for (int c = 0; c < CdrRecord::kColumns; ++c)
-                q.bindValue(c, r[c]);
-            q.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("fill");
+    fillCdrFile(path, rows, sample);
 }
 
 cdrexport::RowSource storeRows(CdrStore& store) {

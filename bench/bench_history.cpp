@@ -10,6 +10,7 @@
 
 #include "cdr/call_statistics.h"
 #include "cdr/cdr_store.h"
+#include "cdr_fill.h"
 #include "console_flood_rig.h"
 #include "monitor/gateway_monitor.h"
 #include "monitor/port_timeline.h"
@@ -48,46 +49,34 @@ double memoryMb(const char* key) {
 
 // A month (March 2026) of calls on two ports and four SIMs each, two of three answered.
 void fillMonth(const QString& path, int rows) {
-    QFile::remove(path);
-    CdrStore::makeTemplate(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
-        db.setDatabaseName(path);
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        QStringList names(CdrRecord::columnNames().begin(), CdrRecord::columnNames().end());
-        q.prepare("INSERT INTO CDR (" + names.join(',') + ") VALUES (?" + QString(",?").repeated(15) + ")");
-        const qint64 monthSeconds = 31LL * 24 * 3600;
-        for (int i = 0; i < rows; ++i) {
-            const qint64 at = qint64(i) * monthSeconds / rows;
-            const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC).addSecs(at);
-            const bool answered = i % 3 != 0;
-            const QString text = start.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + QStringLiteral(" Mo");
-            const QString values[CdrRecord::kColumns] = {
-                QString::number(1 + i % 2),
-                QString::number(1 + (i / 2) % 4),
-                "OUT",
-                "Voice",
-                "8997201200",
-                QStringLiteral("05%1").arg(i % 100000000),
-                "",
-                text,
-                answered ? text : "",
-                answered ? text : "",
-                answered ? QStringLiteral("%1.%2").arg(i % 9).arg(i % 60, 2, 10, QLatin1Char('0')) : "0",
-                "16",
-                "0",
-                "-73db",
-                "62",
-                "42501"};
-            for (int c = 0; c < CdrRecord::kColumns; ++c)
-                q.bindValue(c, values[c]);
-            q.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("fill");
+    const qint64 monthSeconds = 31LL * 24 * 3600;
+    fillCdrFile(path, rows, [rows, monthSeconds](int i) {
+        const qint64 at = qint64(i) * monthSeconds / rows;
+        const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC).addSecs(at);
+        const bool answered = i % 3 != 0;
+        const QString text = start.toString(QStringLiteral("yy-MM-dd HH:mm:ss")) + QStringLiteral(" Mo");
+        const QString values[CdrRecord::kColumns] = {
+            QString::number(1 + i % 2),
+            QString::number(1 + (i / 2) % 4),
+            "OUT",
+            "Voice",
+            "8997201200",
+            QStringLiteral("05%1").arg(i % 100000000),
+            "",
+            text,
+            answered ? text : "",
+            answered ? text : "",
+            answered ? QStringLiteral("%1.%2").arg(i % 9).arg(i % 60, 2, 10, QLatin1Char('0')) : "0",
+            "16",
+            "0",
+            "-73db",
+            "62",
+            "42501"};
+        CdrRecord record;
+        for (int c = 0; c < CdrRecord::kColumns; ++c)
+            record[c] = values[c];
+        return record;
+    });
 }
 
 void statistics(const QString& dir, int rows) {
