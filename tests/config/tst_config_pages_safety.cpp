@@ -6,6 +6,7 @@
 #include "config/ui/sim_settings_view.h"
 #include "console_rig.h"
 #include "gateway_sim.h"
+#include "isdn_controls.h"
 #include "test_main.h"
 #include "test_support.h"
 #include "widgets/editable_grid.h"
@@ -261,18 +262,7 @@ private slots:
         f.console.groupsTree().BuildGroupsTree(false);
         const auto write = [&] {
             if (page == "isdn") {
-                isdn::Controls c;
-                c.networkAccess = 0;
-                c.connectionMode = 0;
-                c.incomingCalls = 0;
-                c.country = 2;
-                c.isdnVersion = 0;
-                c.minCalledDigits = "0";
-                c.localAddress = "123";
-                c.localSubAddress = "1";
-                c.typeOfNumber = 0;
-                c.numberingPlan = 1;
-                f.console.isdn().write(c);
+                f.console.isdn().write(filledIsdnControls());
             } else if (page == "port") {
                 f.console.groupsTree().select("MOD11");
                 PortForm form;

@@ -1,5 +1,6 @@
 #include "config/clock_command.h"
 #include "config/isdn_settings.h"
+#include "isdn_controls.h"
 #include "link/reply_dispatcher.h"
 #include "model/gateway_model.h"
 #include "test_main.h"
@@ -9,22 +10,6 @@
 Q_DECLARE_METATYPE(isdn::Controls)
 
 namespace {
-
-// The controls of a well-filled page: NT, Point To Point, In block, 0, 123, 1, Unknown, plan 1.
-isdn::Controls filled() {
-    isdn::Controls c;
-    c.networkAccess = 0;
-    c.connectionMode = 0;
-    c.incomingCalls = 0;
-    c.country = 2;
-    c.isdnVersion = 0;
-    c.minCalledDigits = "0";
-    c.localAddress = "123";
-    c.localSubAddress = "1";
-    c.typeOfNumber = 0;
-    c.numberingPlan = 1;
-    return c;
-}
 
 const QStringList kStored{"1.2", "8", "1", "26", "1000", "11", "0", "123", "1", "0", "1"};
 
@@ -113,7 +98,7 @@ private slots:
     }
 
     void unknownCodesLeaveSelectorsAndGoBackAsReceived() {
-        isdn::Controls before = filled();
+        isdn::Controls before = filledIsdnControls();
         before.numberingPlan = 3;
         QStringList stored = kStored;
         stored[isdn::NetworkAccess] = "5";
@@ -146,7 +131,7 @@ private slots:
         QFETCH(int, typeOfNumber);
         QFETCH(int, numberingPlan);
         QFETCH(QString, line);
-        isdn::Controls c = filled();
+        isdn::Controls c = filledIsdnControls();
         c.connectionMode = connectionMode;
         c.typeOfNumber = typeOfNumber;
         c.numberingPlan = numberingPlan;
@@ -159,25 +144,25 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString digits = "The min number of called number digit have to be number between 0 to 99 ";
         const QString address = "The local address have to be between 1 to 16 digits";
-        isdn::Controls c = filled();
+        isdn::Controls c = filledIsdnControls();
         c.networkAccess = -1;
         QTest::newRow("nothing received") << isdn::Controls{} << "Error"
                                           << "Error: Network Access";
         QTest::newRow("no network access") << c << "Error"
                                            << "Error: Network Access";
-        c = filled();
+        c = filledIsdnControls();
         c.incomingCalls = -1;
         QTest::newRow("no incoming calls") << c << "Palvex message"
                                            << "Error: Type of incoming calls.";
         for (const char* value : {"-1", "100", "", "5x"}) {
-            c = filled();
+            c = filledIsdnControls();
             c.minCalledDigits = value;
             QTest::addRow("min digits '%s'", value) << c << "Palvex message" << digits;
         }
-        c = filled();
+        c = filledIsdnControls();
         c.minCalledDigits = "5,1";
         QTest::newRow("min digits with a comma") << c << "Palvex message" << digits;
-        c = filled();
+        c = filledIsdnControls();
         c.localAddress = "";
         QTest::newRow("empty address") << c << "Palvex message" << address;
         c.localAddress = QString(17, '1');
@@ -188,7 +173,7 @@ private slots:
         QTest::newRow("CR in address") << c << "Palvex message" << address;
         c.localAddress = "12a";
         QTest::newRow("letter in address") << c << "Palvex message" << address;
-        c = filled();
+        c = filledIsdnControls();
         c.localSubAddress = "";
         QTest::newRow("empty sub-address") << c << "Palvex message"
                                            << "The local sub adderss have to be between 1 to 4 digits";
@@ -213,7 +198,7 @@ private slots:
     }
     void minDigitsBoundsPass() {
         QFETCH(QString, digits);
-        isdn::Controls c = filled();
+        isdn::Controls c = filledIsdnControls();
         c.minCalledDigits = digits;
         c.numberingPlan = 8;
         QCOMPARE(isdn::composeWrite(c, {}).line,
