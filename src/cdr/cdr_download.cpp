@@ -146,7 +146,8 @@ void CdrDownload::Finish() {
         return;
     for (Slot& slot : m_slots)
         noteUnconfirmed(slot);
-    // The file alone holds every record between downloads (for a copy taken by hand).
+    // The file alone holds every record between downloads (for a copy taken by hand); a server
+    // store writes the moves it batched, so the count below is complete.
     m_parts.store.checkpoint();
     setSkin(0);
     emit activeChanged(false);
@@ -390,18 +391,26 @@ void CdrDownload::onAcknowledgement(const QString& line) {
     const QString mcu = cdrconv::mcuAddress(number);
     const QString id = slot.awaitedId;
     slot.awaitedId.clear();
-    bool failed = false;
-    const auto record = m_parts.store.takePending(mcu, id, &failed);
-    if (failed) {
-        storeFailed();
-        return;
-    }
-    if (record)
-        stored(*record);
+    // A file store moves the record at once; a server store that batches moves it with the next
+    // batch (at the latest when the download finishes), and the record counts once it is moved.
+    m_parts.store.takePendingThen(
+        mcu, id,
+        [self = QPointer<CdrDownload>(this), run = m_run](std::optional<CdrRecord> record, bool failed) {
+            if (!self || self->m_run != run)
+                return;
+            if (failed) {
+                self->storeFailed();
+                return;
+            }
+            if (record)
+                self->stored(*record);
+            self->updatePercent();
+        });
+    if (!m_active)
+        return; // the store failed
     slot.remaining -= 1;
     slot.state = 2;
     m_parts.bar.setProgressSpeed(kBarMode, kQuickMs);
-    updatePercent();
     if (m_finishing && !awaitingConfirmation())
         Finish();
 }

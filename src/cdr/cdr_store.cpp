@@ -1,5 +1,8 @@
 #include "cdr_store.h"
 
+#include "cdr/cdr_store_session.h"
+#include "cdr/cdr_store_sql.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,47 +23,6 @@
 
 namespace {
 
-QString columnList(const QString& prefix = QString()) {
-    QStringList names;
-    for (const QString& name : CdrRecord::columnNames())
-        names << prefix + name;
-    return names.join(QLatin1Char(','));
-}
-
-QString placeholders(int n) {
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
-QString columnDefinitions() {
-    QStringList defs;
-    for (const QString& name : CdrRecord::columnNames())
-        defs << name + QStringLiteral(" TEXT");
-    return defs.join(QLatin1Char(','));
-}
-
-// Binds the values to the first places of a statement and the record's columns after them, by
-// position: a prepared statement used again never keeps a binding from its last use.
-void bindAt(QSqlQuery& query, std::initializer_list<QVariant> values, const CdrRecord* record = nullptr) {
-    int at = 0;
-    for (const QVariant& value : values)
-        query.bindValue(at++, value.typeId() == QMetaType::QString && value.toString().isNull()
-                                  ? QVariant(QStringLiteral(""))
-                                  : value);
-    if (record)
-        for (const QString& value : record->values)
-            query.bindValue(at++, value.isNull() ? QStringLiteral("") : value);
-}
-
-CdrRecord recordAt(const QSqlQuery& query, int first) {
-    CdrRecord record;
-    for (int i = 0; i < CdrRecord::kColumns; ++i)
-        record[i] = query.value(first + i).toString();
-    return record;
-}
-
 // The first key of the advisory locks of gateway downloads ("HALY"); the second is the ESN's hash.
 constexpr int kLockClass = 0x48414C59;
 // How long opening the server may take before it counts as unreachable.
@@ -71,31 +33,6 @@ QString serverAddressText(const QString& url) {
 }
 
 } // namespace
-
-// One connection to a server, shared by every store of the process that names it. A lost session
-// is replaced by a new connection of a new generation: statements and locks of the old one are void.
-struct CdrStore::Session {
-    QString baseName;
-    int generation = 0;
-    int users = 0;
-    bool suspect = false;       // a statement failed: check the connection before the next use
-    bool tablesReady = false;   // the tables were made (or found) on this generation
-    std::set<QString> locked;   // ESNs locked by stores of this process
-    std::vector<QString> names; // every connection name used, removed with the session
-    QString connection() const { return baseName + QLatin1Char('-') + QString::number(generation); }
-
-    // Pending records waiting for the end of the turn, written together.
-    struct Queued {
-        QString esn;
-        Pending pending;
-        int generation;
-        std::function<void(bool)> done;
-    };
-    std::vector<Queued> queue;
-    bool flushScheduled = false;
-    QObject context;                          // the flush's timer context
-    std::unique_ptr<QSqlQuery> insertPending; // prepared on the current generation
-};
 
 std::map<QString, std::unique_ptr<CdrStore::Session>>& CdrStore::sessions() {
     static std::map<QString, std::unique_ptr<Session>> all;
@@ -140,6 +77,7 @@ bool CdrStore::setServer(const QString& url, QString* error) {
     if (!m_server.isEmpty()) {
         auto found = sessions().find(m_server);
         if (found != sessions().end() && --found->second->users == 0) {
+            flushQueued(found->second.get()); // nothing queued is dropped unsaid
             for (const QString& name : found->second->names) {
                 if (!QSqlDatabase::contains(name))
                     continue;
@@ -193,57 +131,48 @@ void CdrStore::forgetStatements() {
     m_statements.clear();
 }
 
+// A new session: what the old one held (statements, locks, tables checked) is gone. The old driver
+// goes with its connection, so the statements prepared on it are let go without a word to a server
+// that is no longer there.
+bool CdrStore::connectServer(Session* s) {
+    if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
+        QSqlDatabase::removeDatabase(s->connection());
+    s->prepared.clear(); // after its driver: nothing is said to the lost server
+    ++s->generation;
+    s->suspect = false;
+    s->tablesReady = false;
+    s->locked.clear();
+    const QUrl url(m_server);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s->connection());
+    s->names.push_back(s->connection());
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    db.setConnectOptions(
+        QStringLiteral("connect_timeout=%1;application_name=halyard").arg(kServerConnectSeconds));
+    if (!db.open()) {
+        s->suspect = true;
+        return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());
+    }
+    // The server's notices ("already exists, skipping") are no news to anyone.
+    QSqlQuery quiet(db);
+    quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Only a pending record must be on disk before its acknowledgement goes out: its
+    // transaction asks for that itself. Everything else (the move into cdr above all) may
+    // reach the disk a moment later; lost to a crash, the record is still pending and the
+    // next download settles it by its ID.
+    quiet.exec(QStringLiteral("SET synchronous_commit TO off"));
+    return true;
+}
+
 bool CdrStore::openServer() {
     Session* s = session();
     if (!s)
         return fail(QStringLiteral("no server"), QString());
-    if (s->generation == 0 || !QSqlDatabase::contains(s->connection()) ||
-        !QSqlDatabase::database(s->connection(), false).isOpen() || s->suspect) {
-        bool alive = false;
-        if (s->generation > 0 && QSqlDatabase::contains(s->connection())) {
-            QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
-            if (db.isOpen()) {
-                QSqlQuery probe(db);
-                alive = probe.exec(QStringLiteral("SELECT 1"));
-            }
-        }
-        if (alive) {
-            s->suspect = false;
-        } else {
-            // A new session: what the old one held (statements, locks, tables checked) is gone. The
-            // old driver goes with its connection, so the statements prepared on it are let go
-            // without a word to a server that is no longer there.
-            if (s->generation > 0 && QSqlDatabase::contains(s->connection()))
-                QSqlDatabase::removeDatabase(s->connection());
-            s->insertPending.reset(); // after its driver: nothing is said to the lost server
-            ++s->generation;
-            s->suspect = false;
-            s->tablesReady = false;
-            s->locked.clear();
-            const QUrl url(m_server);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s->connection());
-            s->names.push_back(s->connection());
-            db.setHostName(url.host());
-            db.setPort(url.port(5432));
-            db.setUserName(url.userName());
-            db.setPassword(url.password());
-            db.setDatabaseName(url.path().mid(1));
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1;application_name=halyard").arg(kServerConnectSeconds));
-            if (!db.open()) {
-                s->suspect = true;
-                return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());
-            }
-            // The server's notices ("already exists, skipping") are no news to anyone.
-            QSqlQuery quiet(db);
-            quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
-            // Only a pending record must be on disk before its acknowledgement goes out: its
-            // transaction asks for that itself. Everything else (the move into cdr above all) may
-            // reach the disk a moment later; lost to a crash, the record is still pending and the
-            // next download settles it by its ID.
-            quiet.exec(QStringLiteral("SET synchronous_commit TO off"));
-        }
-    }
+    if (!s->answers() && !connectServer(s))
+        return false;
     if (m_generation != s->generation) {
         forgetStatements();
         m_generation = s->generation;
@@ -258,10 +187,10 @@ bool CdrStore::openServer() {
     const QStringList statements{
         QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kLockClass),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (row_id BIGSERIAL PRIMARY KEY, esn TEXT NOT NULL, ") +
-            columnDefinitions() + QLatin1Char(')'),
+            cdrsql::columnDefinitions() + QLatin1Char(')'),
         QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_esn_row ON CDR (esn, row_id)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (seq BIGSERIAL, ") + bookkeeping +
-            columnDefinitions() + QStringLiteral(", PRIMARY KEY (esn, mcu, record_id))"),
+            cdrsql::columnDefinitions() + QStringLiteral(", PRIMARY KEY (esn, mcu, record_id))"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + bookkeeping +
             QStringLiteral("stored_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
                            "PRIMARY KEY (esn, mcu, record_id, digest))"),
@@ -321,6 +250,9 @@ bool CdrStore::tryLockGateway() {
 }
 
 void CdrStore::unlockGateway() {
+    // Work queued under the lock is written while it is held.
+    if (Session* s = session(); s && !m_lockedEsn.isEmpty())
+        flushQueued(s);
     m_lockFile.reset();
     m_pendingCached = false;
     m_storedCached = false;
@@ -366,11 +298,12 @@ QString CdrStore::databaseFileForCopy() {
         copy.setDatabaseName(file);
         if (copy.open() && copy.transaction()) {
             QSqlQuery insert(copy);
-            insert.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                           placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+            insert.prepare(QStringLiteral("INSERT INTO CDR (") + cdrsql::columnList() +
+                           QStringLiteral(") VALUES (") + cdrsql::placeholders(CdrRecord::kColumns) +
+                           QLatin1Char(')'));
             bool inserted = true;
             ok = forEachRecord([&](const CdrRecord& record) {
-                bindAt(insert, {}, &record);
+                cdrsql::bindAt(insert, {}, &record);
                 inserted = inserted && insert.exec();
             });
             ok = ok && inserted && copy.commit();
@@ -383,7 +316,8 @@ QString CdrStore::databaseFileForCopy() {
 }
 
 QString CdrStore::createTableSql() {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (") + columnDefinitions() + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS CDR (") + cdrsql::columnDefinitions() +
+           QLatin1Char(')');
 }
 
 bool CdrStore::makeTemplate(const QString& path, QString* error) {
@@ -482,8 +416,8 @@ bool CdrStore::open() {
         // Large reads (the list, the exports) map the file instead of copying every page.
         QStringLiteral("PRAGMA mmap_size=268435456"),
         createTableSql(),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (") + pendingColumns + columnDefinitions() +
-            QStringLiteral(", PRIMARY KEY (mcu, record_id))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_PENDING (") + pendingColumns +
+            cdrsql::columnDefinitions() + QStringLiteral(", PRIMARY KEY (mcu, record_id))"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + pendingColumns +
             QStringLiteral("PRIMARY KEY (mcu, record_id))"),
     };
@@ -501,8 +435,8 @@ bool CdrStore::open() {
 }
 
 bool CdrStore::checkpoint() {
-    if (usesServer())
-        return true;
+    if (Session* s = session())
+        return flushQueued(s);
     if (!QSqlDatabase::contains(m_connection) || !database().isOpen())
         return true;
     QSqlQuery query(database());
@@ -543,108 +477,13 @@ bool CdrStore::run(QSqlQuery& query, const QString& what) {
 bool CdrStore::putPending(const Pending& p) {
     if (!open() || !writeAllowed())
         return false;
-    if (usesServer()) {
-        // The session commits without waiting for the disk; a pending record waits for it.
-        QSqlDatabase db = database();
-        const QString what = QStringLiteral("cannot write ") + path();
-        if (!db.transaction())
-            return fail(what, db.lastError().text());
-        QSqlQuery& durable = statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
-        QSqlQuery& query = statement(serverPendingSql());
-        bindAt(query, {m_esn, p.mcu, p.recordId, p.digest}, &p.record);
-        if (!run(durable, what) || !run(query, what) || !db.commit()) {
-            if (m_lastError.isEmpty() || !m_lastError.startsWith(what))
-                fail(what, db.lastError().text());
-            db.rollback();
-            m_pendingCached = false;
-            return false;
-        }
-        cachePending(p);
-        return true;
-    }
-    QSqlQuery& query =
-        statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") + columnList() +
-                  QStringLiteral(") VALUES (?,?,?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindAt(query, {p.mcu, p.recordId, p.digest}, &p.record);
+    if (usesServer())
+        return putServerPending(p);
+    QSqlQuery& query = statement(QStringLiteral("INSERT OR REPLACE INTO CDR_PENDING (mcu,record_id,digest,") +
+                                 cdrsql::columnList() + QStringLiteral(") VALUES (?,?,?,") +
+                                 cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    cdrsql::bindAt(query, {p.mcu, p.recordId, p.digest}, &p.record);
     return run(query, QStringLiteral("cannot write ") + m_path);
-}
-
-QString CdrStore::serverPendingSql() {
-    QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
-    for (const QString& name : CdrRecord::columnNames())
-        updates << name + QStringLiteral(" = EXCLUDED.") + name;
-    return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + columnList() +
-           QStringLiteral(") VALUES (?,?,?,?,") + placeholders(CdrRecord::kColumns) +
-           QStringLiteral(") ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
-}
-
-void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> done) {
-    if (!usesServer() || !m_batched) {
-        done(putPending(pending));
-        return;
-    }
-    if (!open() || !writeAllowed()) {
-        done(false);
-        return;
-    }
-    Session* s = session();
-    s->queue.push_back({m_esn, pending, s->generation,
-                        [self = QPointer<CdrStore>(this), pending, done = std::move(done)](bool ok) {
-                            if (self && ok)
-                                self->cachePending(pending);
-                            else if (self)
-                                self->m_pendingCached = false;
-                            done(ok);
-                        }});
-    if (int(s->queue.size()) >= kBatchLimit) {
-        flushQueued(s);
-    } else if (!s->flushScheduled) {
-        // A moment's wait gathers the records the other gateways send meanwhile: one flush to disk
-        // for all of them instead of one each (the flush, not the statement, is what costs).
-        s->flushScheduled = true;
-        QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] {
-            if (s->flushScheduled)
-                flushQueued(s);
-        });
-    }
-}
-
-void CdrStore::flushQueued(Session* s) {
-    s->flushScheduled = false;
-    std::vector<Session::Queued> items = std::move(s->queue);
-    s->queue.clear();
-    bool ok = QSqlDatabase::contains(s->connection()) && !s->suspect;
-    {
-        QSqlDatabase db = QSqlDatabase::database(s->connection(), false);
-        ok = ok && db.isOpen() && db.transaction();
-        if (ok) {
-            QSqlQuery durable(db);
-            ok = durable.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)"));
-            if (!s->insertPending) {
-                s->insertPending = std::make_unique<QSqlQuery>(db);
-                s->insertPending->prepare(serverPendingSql());
-            }
-            for (const Session::Queued& item : items) {
-                // A record queued on a session that has since been lost was queued under a lock
-                // that went with it.
-                if (!ok || item.generation != s->generation) {
-                    ok = false;
-                    break;
-                }
-                bindAt(*s->insertPending,
-                       {item.esn, item.pending.mcu, item.pending.recordId, item.pending.digest},
-                       &item.pending.record);
-                ok = s->insertPending->exec();
-            }
-            ok = ok && db.commit();
-            if (!ok)
-                db.rollback();
-        }
-    }
-    if (!ok)
-        s->suspect = true;
-    for (Session::Queued& item : items)
-        item.done(ok);
 }
 
 std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool all, bool* ok) {
@@ -661,14 +500,14 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
                 std::vector<Pending> rows;
                 QSqlQuery query(database());
                 query.setForwardOnly(true);
-                query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
+                query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + cdrsql::columnList() +
                               QStringLiteral(" FROM CDR_PENDING WHERE esn = ? ORDER BY seq"));
                 query.addBindValue(m_esn);
                 if (!run(query, QStringLiteral("cannot read ") + path()))
                     return rows;
                 while (query.next())
                     rows.push_back({query.value(0).toString(), query.value(1).toString(),
-                                    query.value(2).toString(), recordAt(query, 3)});
+                                    query.value(2).toString(), cdrsql::recordAt(query, 3)});
                 read = !query.lastError().isValid();
                 return rows;
             }();
@@ -692,7 +531,7 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
     }
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + columnList() +
+    query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + cdrsql::columnList() +
                   QStringLiteral(" FROM CDR_PENDING") +
                   esnFilter(all ? QString() : QStringLiteral("mcu = ?")) +
                   (usesServer() ? QStringLiteral(" ORDER BY seq") : QStringLiteral(" ORDER BY rowid")));
@@ -704,7 +543,7 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
         return result;
     while (query.next())
         result.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                          recordAt(query, 3)});
+                          cdrsql::recordAt(query, 3)});
     if (query.lastError().isValid()) {
         fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
         return result;
@@ -728,9 +567,9 @@ bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
     QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_PENDING") +
                                  esnFilter(QStringLiteral("mcu = ? AND record_id = ?")));
     if (usesServer())
-        bindAt(query, {m_esn, mcu, recordId});
+        cdrsql::bindAt(query, {m_esn, mcu, recordId});
     else
-        bindAt(query, {mcu, recordId});
+        cdrsql::bindAt(query, {mcu, recordId});
     const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish(); // a statement left open would keep the log from being folded into the file
     return found;
@@ -745,15 +584,15 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         return serverMove(mcu, recordId, &failed);
     }
     QSqlDatabase db = database();
-    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + columnList() +
+    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + cdrsql::columnList() +
                                 QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    bindAt(read, {mcu, recordId});
+    cdrsql::bindAt(read, {mcu, recordId});
     if (!run(read, QStringLiteral("cannot read ") + path()) || !read.next()) {
         read.finish();
         return std::nullopt;
     }
     const QString digest = read.value(0).toString();
-    const CdrRecord record = recordAt(read, 1);
+    const CdrRecord record = cdrsql::recordAt(read, 1);
     read.finish();
     if (!writeAllowed())
         return std::nullopt;
@@ -769,17 +608,17 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         return std::nullopt;
     }
     QSqlQuery& insert =
-        statement(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                  placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    bindAt(insert, {}, &record);
+        statement(QStringLiteral("INSERT INTO CDR (") + cdrsql::columnList() + QStringLiteral(") VALUES (") +
+                  cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
+    cdrsql::bindAt(insert, {}, &record);
     QSqlQuery& remember =
         statement(QStringLiteral("INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) VALUES (?,?,?)"));
-    bindAt(remember, {mcu, recordId, digest});
+    cdrsql::bindAt(remember, {mcu, recordId, digest});
     QSqlQuery& remove = statement(QStringLiteral("DELETE FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    bindAt(remove, {mcu, recordId});
+    cdrsql::bindAt(remove, {mcu, recordId});
     QSqlQuery& forget = statement(
         QStringLiteral("DELETE FROM CDR_STORED WHERE rowid <= (SELECT max(rowid) FROM CDR_STORED) - ?"));
-    bindAt(forget, {kRememberedIds});
+    cdrsql::bindAt(forget, {kRememberedIds});
     const bool ok = run(insert, what) && run(remember, what) && run(remove, what) && run(forget, what);
     if (!ok || !db.commit()) {
         if (ok)
@@ -791,47 +630,6 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
         ++m_count;
     emit recordStored(record);
     return record;
-}
-
-std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString& recordId, bool* failed) {
-    *failed = true;
-    if (!writeAllowed())
-        return std::nullopt;
-    {
-        // One statement, so one transaction: the pending row goes, the key of cdr_stored is taken and
-        // the row is added only when the key was new, so no retry and no second collector stores a
-        // record twice.
-        QSqlQuery& move = statement(
-            QStringLiteral(
-                "WITH moved AS (DELETE FROM CDR_PENDING WHERE esn = ? AND mcu = ? AND record_id = ? "
-                "RETURNING digest,") +
-            columnList() +
-            QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) "
-                           "SELECT ?, ?, ?, digest FROM moved ON CONFLICT DO NOTHING RETURNING 1), "
-                           "added AS (INSERT INTO CDR (esn,") +
-            columnList() + QStringLiteral(") SELECT ?,") + columnList() +
-            QStringLiteral(" FROM moved WHERE EXISTS (SELECT 1 FROM remembered) RETURNING 1) "
-                           "SELECT (SELECT count(*) FROM added), digest,") +
-            columnList() + QStringLiteral(" FROM moved"));
-        bindAt(move, {m_esn, mcu, recordId, m_esn, mcu, recordId, m_esn});
-        if (!run(move, QStringLiteral("cannot write ") + path()))
-            return std::nullopt;
-        *failed = false;
-        if (!move.next()) {
-            move.finish();
-            return std::nullopt;
-        }
-        const bool added = move.value(0).toLongLong() == 1;
-        const QString digest = move.value(1).toString();
-        const CdrRecord record = recordAt(move, 2);
-        move.finish();
-        uncachePending(mcu, recordId);
-        if (m_storedCached)
-            rememberStored(mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest);
-        if (added)
-            emit recordStored(record);
-        return record;
-    }
 }
 
 std::optional<CdrRecord> CdrStore::takePending(const QString& mcu, const QString& recordId, bool* failed) {
@@ -919,9 +717,9 @@ bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QStr
     QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_STORED") +
                                  esnFilter(QStringLiteral("mcu = ? AND record_id = ? AND digest = ?")));
     if (usesServer())
-        bindAt(query, {m_esn, mcu, recordId, digest});
+        cdrsql::bindAt(query, {m_esn, mcu, recordId, digest});
     else
-        bindAt(query, {mcu, recordId, digest});
+        cdrsql::bindAt(query, {mcu, recordId, digest});
     const bool found = run(query, QStringLiteral("cannot read ") + path()) && query.next();
     query.finish();
     return found;
@@ -935,13 +733,15 @@ bool CdrStore::append(const CdrRecord& record) {
         return false;
     QSqlQuery query(database());
     if (usesServer()) {
-        query.prepare(QStringLiteral("INSERT INTO CDR (esn,") + columnList() +
-                      QStringLiteral(") VALUES (?,") + placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-        bindAt(query, {m_esn}, &record);
+        query.prepare(QStringLiteral("INSERT INTO CDR (esn,") + cdrsql::columnList() +
+                      QStringLiteral(") VALUES (?,") + cdrsql::placeholders(CdrRecord::kColumns) +
+                      QLatin1Char(')'));
+        cdrsql::bindAt(query, {m_esn}, &record);
     } else {
-        query.prepare(QStringLiteral("INSERT INTO CDR (") + columnList() + QStringLiteral(") VALUES (") +
-                      placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-        bindAt(query, {}, &record);
+        query.prepare(QStringLiteral("INSERT INTO CDR (") + cdrsql::columnList() +
+                      QStringLiteral(") VALUES (") + cdrsql::placeholders(CdrRecord::kColumns) +
+                      QLatin1Char(')'));
+        cdrsql::bindAt(query, {}, &record);
     }
     if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
@@ -989,7 +789,7 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
     QSqlQuery query(database());
     query.setForwardOnly(true);
     const QString rowColumn = usesServer() ? QStringLiteral("row_id") : QStringLiteral("rowid");
-    query.prepare(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR") +
+    query.prepare(QStringLiteral("SELECT ") + cdrsql::columnList() + QStringLiteral(" FROM CDR") +
                   esnFilter(upToRowId < 0 ? QString() : rowColumn + QStringLiteral(" <= ?")) +
                   (usesServer() ? QStringLiteral(" ORDER BY row_id") : QString()));
     if (usesServer())
@@ -1006,7 +806,7 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
 }
 
 bool CdrStore::forEachRecord(const std::function<void(const CdrRecord&)>& visit, qint64 upToRowId) {
-    return forEachRow([&visit](const QSqlQuery& query) { visit(recordAt(query, 0)); }, upToRowId);
+    return forEachRow([&visit](const QSqlQuery& query) { visit(cdrsql::recordAt(query, 0)); }, upToRowId);
 }
 
 bool CdrStore::forEachCells(const std::function<void(const CdrCells&)>& visit, qint64 upToRowId) {
@@ -1029,7 +829,7 @@ bool CdrStore::forEachCells(const std::function<void(const CdrCells&)>& visit, q
             upToRowId);
     }
     sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
-    const QByteArray sql = (QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM CDR") +
+    const QByteArray sql = (QStringLiteral("SELECT ") + cdrsql::columnList() + QStringLiteral(" FROM CDR") +
                             (upToRowId < 0 ? QString() : QStringLiteral(" WHERE rowid <= ?")))
                                .toUtf8();
     sqlite3_stmt* statement = nullptr;

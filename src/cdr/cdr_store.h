@@ -97,7 +97,8 @@ public:
     void close();
     QString lastError() const { return m_lastError; }
     // Folds the write-ahead log into the file; true when the file alone now holds
-    // every committed row (also when the store is not open).
+    // every committed row (also when the store is not open). On a server it writes the batched
+    // work still waiting (of every store of the session) at once.
     bool checkpoint();
 
     bool putPending(const Pending& pending);
@@ -107,6 +108,12 @@ public:
     // is written in one transaction with one flush to disk; otherwise done runs before this returns.
     void putPendingThen(const Pending& pending, std::function<void(bool ok)> done);
     void setBatchedWrites(bool batched) { m_batched = batched; }
+    // Moves a confirmed record as takePending does and tells its outcome: the record (nothing when no
+    // such record was pending) or failed. With batched writes on a server the move joins the next
+    // batch's transaction; otherwise done runs before this returns. A move lost with a crash before
+    // the flush leaves the record pending, and the next download settles it by its ID.
+    using MoveDone = std::function<void(std::optional<CdrRecord> record, bool failed)>;
+    void takePendingThen(const QString& mcu, const QString& recordId, MoveDone done);
     // ok (when given) tells whether the table could be read.
     std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
     std::vector<Pending> allPending(bool* ok = nullptr);
@@ -149,20 +156,35 @@ signals:
 
 private:
     struct Session;
+    struct RowKey;
+    struct MovedRow;
     static std::map<QString, std::unique_ptr<Session>>& sessions();
     QSqlDatabase database() const;
     bool openServer();
+    bool connectServer(Session* session);
     Session* session() const;
     void forgetStatements();
     QString esnFilter(const QString& rest = QString()) const;
-    static QString serverPendingSql();
     std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
+    bool putServerPending(const Pending& pending);
+    // A moved row's traces in this store's memory, and its signal.
+    void noteMoved(const MovedRow& row);
+    // Queued work of this store failed: its memory of the pending rows is void.
+    void forgetQueuedWork(const QString& error);
+    static bool writePendingRows(Session& session,
+                                 const std::vector<std::pair<QString, const Pending*>>& rows, QString* error);
+    static bool moveRows(Session& session, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
+                         QString* error);
+    // Runs work in one transaction; a durable one is on disk before it returns.
+    static bool inTransaction(Session& session, bool durable, const std::function<bool(QString*)>& work,
+                              QString* error);
+    static void scheduleFlush(Session* session);
     // While a collector holds the gateway's lock nobody else writes its pending rows: they are
     // read once and then followed here, which saves a query per record.
     bool pendingCacheUsable() const;
     void cachePending(const Pending& pending);
     void uncachePending(const QString& mcu, const QString& recordId);
-    static void flushQueued(Session* session);
+    static bool flushQueued(Session* session);
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);
     bool run(QSqlQuery& query, const QString& what);
