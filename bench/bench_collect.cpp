@@ -4,7 +4,8 @@
 //  2. The collector's resident memory with L gateway links open over repeated downloads: one sample
 //     every S seconds for M minutes, while every simulated gateway adds a call every few seconds.
 //
-//   build/bin/bench_collect [--gateways 20] [--records 2000] [--links 100] [--minutes 10] [--sample 30]
+//   build/bin/bench_collect [--gateways 20] [--records 2000] [--rounds 1] [--links 100] [--minutes 10]
+//                           [--sample 30]
 #include "gateway_sim.h"
 #include "pg_cluster.h"
 #include "seams/timer_source.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -89,6 +91,7 @@ int main(int argc, char* argv[]) {
          {"minutes", "Length of the memory run.", "m", "10"},
          {"sample", "Seconds between memory samples.", "s", "30"},
          {"stores", "Stores of the throughput run, comma-separated.", "list", "memory,sqlite,postgresql"},
+         {"rounds", "Throughput rounds (each store once per round; ratios are per round).", "n", "1"},
          {"skip-throughput", "Only the memory run."},
          {"skip-memory", "Only the throughput run."}});
     parser.addHelpOption();
@@ -107,38 +110,63 @@ int main(int argc, char* argv[]) {
         say(QStringLiteral("%1 gateways x %2 records, collected once (halyard-collect --once):")
                 .arg(gateways)
                 .arg(records));
-        std::vector<std::pair<QString, double>> seconds;
         QStringList stores = parser.value("stores").split(u',');
         stores.replaceInStrings(QStringLiteral("postgresql"), pg.url());
-        for (const QString& store : stores) {
-            QTemporaryDir dir;
-            sims.make(gateways, records, QStringLiteral("B%1-").arg(seconds.size()));
-            QProcess collector;
-            collector.setStandardOutputFile(QProcess::nullDevice());
-            QElapsedTimer clock;
-            clock.start();
-            collector.start(program(), {QStringLiteral("--fleet"), sims.fleet(dir.path(), 60),
-                                        QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--once"),
-                                        QStringLiteral("--store"), store});
-            testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; }, 30 * 60 * 1000);
-            const double s = clock.elapsed() / 1000.0;
-            const int stored = gateways * records - sims.held();
-            const QString name =
-                store.startsWith(QLatin1String("postgresql")) ? QStringLiteral("postgresql") : store;
-            say(QStringLiteral("  %1: %2 records in %3 s = %4 records/s (exit %5, %6 left on the gateways)")
-                    .arg(name, -10)
-                    .arg(stored)
-                    .arg(s, 0, 'f', 1)
-                    .arg(stored / s, 0, 'f', 0)
-                    .arg(collector.exitCode())
-                    .arg(sims.held()));
-            seconds.emplace_back(name, s);
+        const int rounds = std::max(1, parser.value("rounds").toInt());
+        // The machine is shared: the stores of one round run back to back, and each ratio compares
+        // runs of the same round.
+        std::vector<std::vector<double>> ratios(std::size_t(stores.size()));
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::pair<QString, double>> seconds;
+            for (const QString& store : stores) {
+                QTemporaryDir dir;
+                sims.make(gateways, records, QStringLiteral("B%1-%2-").arg(round).arg(seconds.size()));
+                QProcess collector;
+                collector.setStandardOutputFile(QProcess::nullDevice());
+                QElapsedTimer clock;
+                clock.start();
+                collector.start(program(), {QStringLiteral("--fleet"), sims.fleet(dir.path(), 60),
+                                            QStringLiteral("--data-dir"), dir.path(),
+                                            QStringLiteral("--once"), QStringLiteral("--store"), store});
+                testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; },
+                                       30 * 60 * 1000);
+                const double s = clock.elapsed() / 1000.0;
+                const int stored = gateways * records - sims.held();
+                const QString name =
+                    store.startsWith(QLatin1String("postgresql")) ? QStringLiteral("postgresql") : store;
+                say(QStringLiteral(
+                        "  %1: %2 records in %3 s = %4 records/s (exit %5, %6 left on the gateways)")
+                        .arg(name, -10)
+                        .arg(stored)
+                        .arg(s, 0, 'f', 1)
+                        .arg(stored / s, 0, 'f', 0)
+                        .arg(collector.exitCode())
+                        .arg(sims.held()));
+                seconds.emplace_back(name, s);
+            }
+            for (std::size_t i = 1; i < seconds.size(); ++i) {
+                ratios[i].push_back(seconds[i].second / seconds[0].second);
+                say(QStringLiteral("  %1 took %2 % of the %3 time")
+                        .arg(seconds[i].first)
+                        .arg(100.0 * seconds[i].second / seconds[0].second, 0, 'f', 0)
+                        .arg(seconds[0].first));
+            }
         }
-        for (std::size_t i = 1; i < seconds.size(); ++i)
-            say(QStringLiteral("  %1 took %2 % of the %3 time")
-                    .arg(seconds[i].first)
-                    .arg(100.0 * seconds[i].second / seconds[0].second, 0, 'f', 0)
-                    .arg(seconds[0].first));
+        for (std::size_t i = 1; rounds > 1 && i < ratios.size(); ++i) {
+            std::sort(ratios[i].begin(), ratios[i].end());
+            QStringList each;
+            for (double r : ratios[i])
+                each << QString::number(100.0 * r, 'f', 0);
+            say(QStringLiteral("  %1 / %2 over %3 rounds: median %4 % (%5)")
+                    .arg(i < std::size_t(stores.size()) &&
+                                 stores[int(i)].startsWith(QLatin1String("postgresql"))
+                             ? QStringLiteral("postgresql")
+                             : stores[int(i)])
+                    .arg(stores[0])
+                    .arg(rounds)
+                    .arg(100.0 * ratios[i][ratios[i].size() / 2], 0, 'f', 0)
+                    .arg(each.join(QStringLiteral(", "))));
+        }
     }
 
     if (!parser.isSet("skip-memory")) {

@@ -1,5 +1,6 @@
 #include "cdr_store.h"
 
+#include "cdr/cdr_server_writer.h"
 #include "cdr/cdr_store_session.h"
 #include "cdr/cdr_store_sql.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 // The first key of the advisory locks of gateway downloads ("HALY"); the second is the ESN's hash.
 constexpr int kLockClass = 0x48414C59;
-// How long opening the server may take before it counts as unreachable.
-constexpr int kServerConnectSeconds = 5;
 
 QString serverAddressText(const QString& url) {
     return QUrl(url).toString(QUrl::RemovePassword);
@@ -94,6 +93,7 @@ bool CdrStore::setServer(const QString& url, QString* error) {
         std::unique_ptr<Session>& entry = sessions()[m_server];
         if (!entry) {
             entry = std::make_unique<Session>();
+            entry->url = m_server;
             entry->baseName =
                 QStringLiteral("cdr-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         }
@@ -142,16 +142,9 @@ bool CdrStore::connectServer(Session* s) {
     s->suspect = false;
     s->tablesReady = false;
     s->locked.clear();
-    const QUrl url(m_server);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s->connection());
     s->names.push_back(s->connection());
-    db.setHostName(url.host());
-    db.setPort(url.port(5432));
-    db.setUserName(url.userName());
-    db.setPassword(url.password());
-    db.setDatabaseName(url.path().mid(1));
-    db.setConnectOptions(
-        QStringLiteral("connect_timeout=%1;application_name=halyard").arg(kServerConnectSeconds));
+    cdrserver::configureConnection(db, m_server, kServerConnectSeconds);
     if (!db.open()) {
         s->suspect = true;
         return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());

@@ -14,6 +14,10 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+namespace cdrserver {
+struct MovedRow;
+class Writer;
+} // namespace cdrserver
 
 // The call records of one gateway in an SQLite file (data/CDR<ESN>.mdb): table
 // CDR with its sixteen TEXT columns, plus two tables of its own that make the
@@ -43,10 +47,14 @@ public:
         CdrRecord record;
     };
 
-    // Batched writes on a server: a pending record waits at most this long for others to share its
-    // flush to disk, and a batch this large is written at once.
-    static constexpr int kBatchWaitMs = 2;
+    // Batched writes on a server (a collector): the pending records that come in one turn of the
+    // event loop are written together, at most this many in one statement.
+    static constexpr int kBatchWaitMs = 0;
     static constexpr int kBatchLimit = 64;
+    // Confirmed records' moves wait up to this long, or until this many are queued: nothing waits
+    // for them, and fewer, larger statements leave the machine to the pending records.
+    static constexpr int kMoveWaitMs = 200;
+    static constexpr int kMoveBatchLimit = 256;
     // How many moved IDs are remembered; older ones are forgotten.
     static constexpr int kRememberedIds = 2000;
     // How long a statement waits while another program holds a lock on the file
@@ -156,8 +164,10 @@ signals:
 
 private:
     struct Session;
-    struct RowKey;
-    struct MovedRow;
+    struct QueuedPending;
+    struct QueuedMove;
+    // How long opening the server may take before it counts as unreachable.
+    static constexpr int kServerConnectSeconds = 5;
     static std::map<QString, std::unique_ptr<Session>>& sessions();
     QSqlDatabase database() const;
     bool openServer();
@@ -168,22 +178,26 @@ private:
     std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
     bool putServerPending(const Pending& pending);
     // A moved row's traces in this store's memory, and its signal.
-    void noteMoved(const MovedRow& row);
+    void noteMoved(const cdrserver::MovedRow& row);
     // Queued work of this store failed: its memory of the pending rows is void.
     void forgetQueuedWork(const QString& error);
-    static bool writePendingRows(Session& session,
-                                 const std::vector<std::pair<QString, const Pending*>>& rows, QString* error);
-    static bool moveRows(Session& session, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
-                         QString* error);
-    // Runs work in one transaction; a durable one is on disk before it returns.
-    static bool inTransaction(Session& session, bool durable, const std::function<bool(QString*)>& work,
-                              QString* error);
+    static std::function<QSqlQuery&(const QString&)> sessionStatements(Session& session);
+    // Batched writes: the session's writer takes one batch at a time; its answer starts the next.
+    static void startNextBatch(Session* session);
+    static void startPendingBatch(Session* session);
+    static void startMoveBatch(Session* session);
+    static cdrserver::Writer& writer(Session* session, std::unique_ptr<cdrserver::Writer>& slot);
+    static void noteBatchOutcome(Session* session, bool ok);
+    static bool pendingWaitsForMove(Session* session);
+    static void finishPending(QueuedPending& item, bool ok, const QString& error);
+    static void finishMove(QueuedMove& move, const cdrserver::MovedRow* row, bool ok, const QString& error);
     static void scheduleFlush(Session* session);
     // While a collector holds the gateway's lock nobody else writes its pending rows: they are
     // read once and then followed here, which saves a query per record.
     bool pendingCacheUsable() const;
     void cachePending(const Pending& pending);
     void uncachePending(const QString& mcu, const QString& recordId);
+    // Writes every batch queued or in flight before it returns; false when one failed.
     static bool flushQueued(Session* session);
     bool writeAllowed();
     bool fail(const QString& what, const QString& detail);

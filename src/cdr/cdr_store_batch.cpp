@@ -1,141 +1,41 @@
 // The server store's writes of the download: pending rows and their moves into cdr, one at a time
-// or, for a collector, batched across every gateway of the session into one transaction.
+// on the session's connection, or for a collector batched across every gateway of the session and
+// written by the session's writer thread.
+#include "cdr/cdr_server_writer.h"
 #include "cdr/cdr_store.h"
 #include "cdr/cdr_store_session.h"
-#include "cdr/cdr_store_sql.h"
 
-#include <QPointer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTimer>
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// n rows of cdr_pending; a row offered again (same gateway, MCU and ID) is updated in its place.
-QString pendingRowsSql(int rows) {
-    QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
-    for (const QString& name : CdrRecord::columnNames())
-        updates << name + QStringLiteral(" = EXCLUDED.") + name;
-    QStringList values;
-    const QString row =
-        QStringLiteral("(?,?,?,?,") + cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')');
-    for (int i = 0; i < rows; ++i)
-        values << row;
-    return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + cdrsql::columnList() +
-           QStringLiteral(") VALUES ") + values.join(u',') +
-           QStringLiteral(" ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
-}
-
-// Moves the pending rows of n keys (ESN, MCU, ID) into cdr in one statement: the pending row goes,
-// the key of cdr_stored is taken, and the row is added only where the key was new, so no retry and
-// no second collector stores a record twice. Answers each moved row, with whether it was added.
-QString moveRowsSql(int keys) {
-    QStringList values;
-    values << QStringLiteral("(CAST(? AS TEXT),CAST(? AS TEXT),CAST(? AS TEXT))");
-    for (int i = 1; i < keys; ++i)
-        values << QStringLiteral("(?,?,?)");
-    const QString sameKey = QStringLiteral("r.esn = m.esn AND r.mcu = m.mcu AND r.record_id = m.record_id");
-    return QStringLiteral("WITH keys (esn, mcu, record_id) AS (VALUES ") + values.join(u',') +
-           QStringLiteral("), moved AS (DELETE FROM CDR_PENDING p USING keys k WHERE p.esn = k.esn AND "
-                          "p.mcu = k.mcu AND p.record_id = k.record_id RETURNING p.seq, p.esn, p.mcu, "
-                          "p.record_id, p.digest,") +
-           cdrsql::columnList(QStringLiteral("p.")) +
-           QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) SELECT esn, "
-                          "mcu, record_id, digest FROM moved ON CONFLICT DO NOTHING RETURNING esn, mcu, "
-                          "record_id), added AS (INSERT INTO CDR (esn,") +
-           cdrsql::columnList() + QStringLiteral(") SELECT m.esn,") +
-           cdrsql::columnList(QStringLiteral("m.")) + QStringLiteral(" FROM moved m JOIN remembered r ON ") +
-           sameKey +
-           QStringLiteral(" ORDER BY m.seq RETURNING 1) SELECT m.esn, m.mcu, m.record_id, r.esn IS NOT NULL, "
-                          "m.digest,") +
-           cdrsql::columnList(QStringLiteral("m.")) +
-           QStringLiteral(" FROM moved m LEFT JOIN remembered r ON ") + sameKey +
-           QStringLiteral(" ORDER BY m.seq");
-}
-
-QString rowKey(const QString& esn, const QString& mcu, const QString& recordId) {
+QString batchKey(const QString& esn, const QString& mcu, const QString& recordId) {
     return esn + QLatin1Char('|') + mcu + QLatin1Char('|') + recordId;
-}
-
-bool runStatement(QSqlQuery& query, QString* error) {
-    if (query.exec())
-        return true;
-    *error = query.lastError().text();
-    return false;
 }
 
 } // namespace
 
-bool CdrStore::writePendingRows(Session& s, const std::vector<std::pair<QString, const Pending*>>& rows,
-                                QString* error) {
-    // One row per key: the latest offer of a record wins, as it would row by row.
-    std::vector<std::pair<QString, const Pending*>> unique;
-    std::map<QString, std::size_t> at;
-    for (const auto& [esn, pending] : rows) {
-        const auto [found, added] =
-            at.try_emplace(rowKey(esn, pending->mcu, pending->recordId), unique.size());
-        if (added)
-            unique.emplace_back(esn, pending);
-        else
-            unique[found->second].second = pending;
-    }
-    QSqlQuery& insert = s.statement(pendingRowsSql(int(unique.size())));
-    int place = 0;
-    for (const auto& [esn, p] : unique)
-        place = cdrsql::bindAt(insert, {esn, p->mcu, p->recordId, p->digest}, &p->record, place);
-    return runStatement(insert, error);
-}
-
-bool CdrStore::moveRows(Session& s, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
-                        QString* error) {
-    QSqlQuery& move = s.statement(moveRowsSql(int(keys.size())));
-    int place = 0;
-    for (const RowKey& key : keys)
-        place = cdrsql::bindAt(move, {key.esn, key.mcu, key.recordId}, nullptr, place);
-    if (!runStatement(move, error))
-        return false;
-    while (move.next())
-        moved->push_back({move.value(0).toString(), move.value(1).toString(), move.value(2).toString(),
-                          move.value(4).toString(), move.value(3).toBool(), cdrsql::recordAt(move, 5)});
-    move.finish();
-    return true;
-}
-
-bool CdrStore::inTransaction(Session& s, bool durable, const std::function<bool(QString*)>& work,
-                             QString* error) {
-    QSqlDatabase db = s.database();
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        s.suspect = true;
-        return false;
-    }
-    // The session commits without waiting for the disk; a transaction holding pending rows waits.
-    bool ok = !durable ||
-              runStatement(s.statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)")),
-                           error);
-    ok = ok && work(error);
-    if (ok && !db.commit()) {
-        *error = db.lastError().text();
-        ok = false;
-    }
-    if (!ok) {
-        db.rollback();
-        s.suspect = true;
-    }
-    return ok;
+cdrserver::Statements CdrStore::sessionStatements(Session& s) {
+    return [&s](const QString& sql) -> QSqlQuery& { return s.statement(sql); };
 }
 
 bool CdrStore::putServerPending(const Pending& p) {
     Session* s = session();
+    QSqlDatabase db = s->database();
     QString error;
-    const bool ok = inTransaction(
-        *s, true,
-        [&](QString* e) {
-            return writePendingRows(*s, {{m_esn, &p}}, e);
-        },
-        &error);
+    const cdrserver::PendingRow row{m_esn, p};
+    // The session commits without waiting for the disk; this transaction waits.
+    bool ok = db.transaction();
+    ok = ok && s->statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)")).exec() &&
+         cdrserver::writePendingRows(sessionStatements(*s), {&row}, &error) && db.commit();
     if (!ok) {
+        if (error.isEmpty())
+            error = db.lastError().text();
+        db.rollback();
         m_pendingCached = false;
         return fail(QStringLiteral("cannot write ") + path(), error);
     }
@@ -149,7 +49,7 @@ void CdrStore::forgetQueuedWork(const QString& error) {
     fail(QStringLiteral("cannot write ") + path(), error);
 }
 
-void CdrStore::noteMoved(const MovedRow& row) {
+void CdrStore::noteMoved(const cdrserver::MovedRow& row) {
     uncachePending(row.mcu, row.recordId);
     if (m_storedCached)
         rememberStored(row.mcu + QLatin1Char('|') + row.recordId + QLatin1Char('|') + row.digest);
@@ -161,10 +61,10 @@ std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString&
     *failed = true;
     if (!writeAllowed())
         return std::nullopt;
-    std::vector<MovedRow> moved;
+    std::vector<cdrserver::MovedRow> moved;
     QString error;
     // One statement is one transaction of its own, committed without waiting for the disk.
-    if (!moveRows(*session(), {{m_esn, mcu, recordId}}, &moved, &error)) {
+    if (!cdrserver::moveRows(sessionStatements(*session()), {{m_esn, mcu, recordId}}, &moved, &error)) {
         fail(QStringLiteral("cannot write ") + path(), error);
         return std::nullopt;
     }
@@ -185,7 +85,8 @@ void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> 
         return;
     }
     Session* s = session();
-    s->pendingQueue.push_back({this, m_esn, pending, s->generation, std::move(done)});
+    s->pendingQueue.push_back({this, m_esn, pending, s->generation,
+                               batchKey(m_esn, pending.mcu, pending.recordId), std::move(done)});
     scheduleFlush(s);
 }
 
@@ -202,79 +103,174 @@ void CdrStore::takePendingThen(const QString& mcu, const QString& recordId, Move
     }
     Session* s = session();
     // The record leaves the list of pending records now, so a record of the same MCU that comes
-    // before the flush does not move it a second time; a failed flush makes the list be read again.
+    // before the batch is written does not move it a second time; a failed batch makes the list be
+    // read again.
     uncachePending(mcu, recordId);
-    s->moveQueue.push_back({this, m_esn, mcu, recordId, s->generation, std::move(done)});
+    if (s->moveQueue.empty())
+        s->movesDue.setRemainingTime(kMoveWaitMs);
+    const QString key = batchKey(m_esn, mcu, recordId);
+    s->unwrittenMoves.insert(key);
+    s->moveQueue.push_back({this, m_esn, mcu, recordId, s->generation, key, std::move(done)});
     scheduleFlush(s);
 }
 
 void CdrStore::scheduleFlush(Session* s) {
-    if (int(s->queued()) >= kBatchLimit) {
-        flushQueued(s);
-        return;
-    }
     if (s->flushScheduled)
         return;
-    // A moment's wait gathers the records the other gateways send meanwhile: one transaction and
-    // one flush to disk for all of them instead of one each.
+    // The records that come in the same turn of the event loop (from other gateways) join one
+    // batch; those that come while a batch is written make the next one.
     s->flushScheduled = true;
-    QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] {
-        if (s->flushScheduled)
-            flushQueued(s);
-    });
+    QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] { startNextBatch(s); });
+}
+
+void CdrStore::startNextBatch(Session* s) {
+    s->flushScheduled = false;
+    // Work queued on a session that has since been lost was queued under a lock that went with it;
+    // it is answered once the queues are in order again (an answer may queue more work).
+    const auto stale = [s](const auto& item) { return item.generation != s->generation; };
+    if (std::any_of(s->pendingQueue.begin(), s->pendingQueue.end(), stale) ||
+        std::any_of(s->moveQueue.begin(), s->moveQueue.end(), stale)) {
+        std::vector<QueuedPending> stalePending;
+        std::vector<QueuedMove> staleMoves;
+        for (auto& item : s->pendingQueue)
+            if (stale(item))
+                stalePending.push_back(std::move(item));
+        for (auto& move : s->moveQueue)
+            if (stale(move)) {
+                s->unwrittenMoves.remove(move.key);
+                staleMoves.push_back(std::move(move));
+            }
+        std::erase_if(s->pendingQueue, stale);
+        std::erase_if(s->moveQueue, stale);
+        ++s->failedBatches;
+        startMoveBatch(s);
+        startPendingBatch(s);
+        const QString lost = QStringLiteral("the session that held the gateway's lock was lost");
+        for (auto& item : stalePending)
+            finishPending(item, false, lost);
+        for (auto& move : staleMoves)
+            finishMove(move, nullptr, false, lost);
+        return;
+    }
+    startMoveBatch(s);
+    startPendingBatch(s);
+}
+
+bool CdrStore::pendingWaitsForMove(Session* s) {
+    return !s->unwrittenMoves.isEmpty() &&
+           std::any_of(s->pendingQueue.begin(), s->pendingQueue.end(),
+                       [s](const QueuedPending& item) { return s->unwrittenMoves.contains(item.key); });
+}
+
+cdrserver::Writer& CdrStore::writer(Session* s, std::unique_ptr<cdrserver::Writer>& slot) {
+    if (!slot)
+        slot = std::make_unique<cdrserver::Writer>(s->url, kServerConnectSeconds);
+    return *slot;
+}
+
+void CdrStore::startPendingBatch(Session* s) {
+    if (s->pendingQueue.empty() || writer(s, s->pendingWriter).busy())
+        return;
+    // A pending record with the key of a move not yet written waits for it: the gateway reused the
+    // ID of a record it deleted, and the old record is moved before the new one takes its place.
+    if (pendingWaitsForMove(s))
+        return;
+    const auto taken =
+        s->pendingQueue.begin() + std::min<std::ptrdiff_t>(kBatchLimit, s->pendingQueue.size());
+    std::vector<QueuedPending> items(std::make_move_iterator(s->pendingQueue.begin()),
+                                     std::make_move_iterator(taken));
+    s->pendingQueue.erase(s->pendingQueue.begin(), taken);
+    cdrserver::Writer::Job job;
+    for (const auto& item : items)
+        job.rows.push_back({item.esn, item.pending});
+    s->pendingWriter->start(std::move(job),
+                            [s, items = std::move(items)](cdrserver::Writer::Result result) mutable {
+                                noteBatchOutcome(s, result.ok);
+                                for (auto& item : items)
+                                    finishPending(item, result.ok, result.error);
+                                startNextBatch(s);
+                            });
+}
+
+void CdrStore::startMoveBatch(Session* s) {
+    if (s->moveQueue.empty() || writer(s, s->moveWriter).busy())
+        return;
+    // Moves gather for a while (nothing waits for them): fewer, larger statements leave the
+    // machine to the pending records, whose acknowledgements wait.
+    if (!s->draining && int(s->moveQueue.size()) < kMoveBatchLimit && !s->movesDue.hasExpired() &&
+        !pendingWaitsForMove(s)) {
+        if (!s->moveTimerSet) {
+            s->moveTimerSet = true;
+            QTimer::singleShot(s->movesDue.remainingTime(), Qt::PreciseTimer, &s->context, [s] {
+                s->moveTimerSet = false;
+                startNextBatch(s);
+            });
+        }
+        return;
+    }
+    const auto taken = s->moveQueue.begin() + std::min<std::ptrdiff_t>(kMoveBatchLimit, s->moveQueue.size());
+    std::vector<QueuedMove> items(std::make_move_iterator(s->moveQueue.begin()),
+                                  std::make_move_iterator(taken));
+    s->moveQueue.erase(s->moveQueue.begin(), taken);
+    cdrserver::Writer::Job job;
+    for (const auto& move : items)
+        job.moves.push_back({move.esn, move.mcu, move.recordId});
+    s->moveWriter->start(
+        std::move(job), [s, items = std::move(items)](cdrserver::Writer::Result result) mutable {
+            noteBatchOutcome(s, result.ok);
+            for (const auto& move : items)
+                s->unwrittenMoves.remove(move.key);
+            std::map<QString, const cdrserver::MovedRow*> byKey;
+            for (const cdrserver::MovedRow& row : result.moved)
+                byKey[batchKey(row.esn, row.mcu, row.recordId)] = &row;
+            for (auto& move : items) {
+                const auto found = byKey.find(move.key);
+                const cdrserver::MovedRow* row = found == byKey.end() ? nullptr : found->second;
+                if (row)
+                    byKey.erase(found); // a key queued twice is moved once
+                finishMove(move, row, result.ok, result.error);
+            }
+            startNextBatch(s);
+        });
+}
+
+void CdrStore::noteBatchOutcome(Session* s, bool ok) {
+    if (ok)
+        return;
+    s->suspect = true;
+    ++s->failedBatches;
+}
+
+void CdrStore::finishPending(QueuedPending& item, bool ok, const QString& error) {
+    if (item.store && !ok)
+        item.store->forgetQueuedWork(error);
+    else if (item.store)
+        item.store->cachePending(item.pending);
+    item.done(ok);
+}
+
+void CdrStore::finishMove(QueuedMove& move, const cdrserver::MovedRow* row, bool ok, const QString& error) {
+    if (move.store && !ok)
+        move.store->forgetQueuedWork(error);
+    else if (move.store && row)
+        move.store->noteMoved(*row);
+    move.done(ok && row ? std::optional<CdrRecord>(row->record) : std::nullopt, !ok);
 }
 
 bool CdrStore::flushQueued(Session* s) {
-    s->flushScheduled = false;
-    std::vector<Session::QueuedPending> pending = std::exchange(s->pendingQueue, {});
-    std::vector<Session::QueuedMove> moves = std::exchange(s->moveQueue, {});
-    if (pending.empty() && moves.empty())
-        return true;
-    // Work queued on a session that has since been lost was queued under a lock that went with it.
-    const auto current = [s](const auto& item) { return item.generation == s->generation; };
-    bool ok = std::all_of(pending.begin(), pending.end(), current) &&
-              std::all_of(moves.begin(), moves.end(), current) && s->answers();
-    std::vector<MovedRow> moved;
-    QString error = QStringLiteral("the session that held the gateway's lock was lost");
-    if (ok) {
-        // Moves first: a record moved in this batch may come again with the same ID (the gateway
-        // reuses IDs) as a pending row of the same batch, never the other way round.
-        ok = inTransaction(
-            *s, !pending.empty(),
-            [&](QString* e) {
-                std::vector<RowKey> keys;
-                for (const auto& move : moves)
-                    keys.push_back({move.esn, move.mcu, move.recordId});
-                std::vector<std::pair<QString, const Pending*>> rows;
-                for (const auto& item : pending)
-                    rows.emplace_back(item.esn, &item.pending);
-                return (keys.empty() || moveRows(*s, keys, &moved, e)) &&
-                       (rows.empty() || writePendingRows(*s, rows, e));
-            },
-            &error);
+    // Every batch queued or in flight is written before this returns; false when one failed.
+    const int failuresBefore = s->failedBatches;
+    s->draining = true;
+    const auto drained = qScopeGuard([s] { s->draining = false; });
+    for (;;) {
+        // An answer starts the next batch.
+        cdrserver::Writer* busy = s->busyWriter();
+        if (busy)
+            busy->wait();
+        else if (s->queued() > 0)
+            startNextBatch(s);
+        else
+            break;
     }
-    if (!ok)
-        s->suspect = true;
-    std::map<QString, const MovedRow*> byKey;
-    for (const MovedRow& row : moved)
-        byKey[rowKey(row.esn, row.mcu, row.recordId)] = &row;
-    for (Session::QueuedMove& move : moves) {
-        const auto found = byKey.find(rowKey(move.esn, move.mcu, move.recordId));
-        const MovedRow* row = found == byKey.end() ? nullptr : found->second;
-        if (row)
-            byKey.erase(found); // a key queued twice is moved once
-        if (move.store && !ok)
-            move.store->forgetQueuedWork(error);
-        else if (move.store && row)
-            move.store->noteMoved(*row);
-        move.done(ok && row ? std::optional<CdrRecord>(row->record) : std::nullopt, !ok);
-    }
-    for (Session::QueuedPending& item : pending) {
-        if (item.store && !ok)
-            item.store->forgetQueuedWork(error);
-        else if (item.store)
-            item.store->cachePending(item.pending);
-        item.done(ok);
-    }
-    return ok;
+    return s->failedBatches == failuresBefore;
 }

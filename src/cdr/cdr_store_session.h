@@ -1,9 +1,12 @@
 #pragma once
 
+#include "cdr/cdr_server_writer.h"
 #include "cdr/cdr_store.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,6 +20,7 @@
 // One connection to a server, shared by every store of the process that names it. A lost session
 // is replaced by a new connection of a new generation: statements and locks of the old one are void.
 struct CdrStore::Session {
+    QString url;
     QString baseName;
     int generation = 0;
     int users = 0;
@@ -37,24 +41,12 @@ struct CdrStore::Session {
         return !suspect;
     }
 
-    // Work of batched writes, waiting for the next flush, which writes it in one transaction.
-    struct QueuedPending {
-        QPointer<CdrStore> store;
-        QString esn;
-        Pending pending;
-        int generation;
-        std::function<void(bool ok)> done;
-    };
-    struct QueuedMove {
-        QPointer<CdrStore> store;
-        QString esn, mcu, recordId;
-        int generation;
-        MoveDone done;
-    };
+    // Work of batched writes, waiting for the writer.
     std::vector<QueuedPending> pendingQueue;
     std::vector<QueuedMove> moveQueue;
     bool flushScheduled = false;
-    QObject context; // the flush's timer context
+    int failedBatches = 0;
+    QObject context; // the batch timer's context
     std::size_t queued() const { return pendingQueue.size() + moveQueue.size(); }
 
     // Statements of the batched writes, prepared once per generation (the text grows with the
@@ -68,15 +60,40 @@ struct CdrStore::Session {
         }
         return *query;
     }
+
+    QSet<QString> unwrittenMoves; // keys of the moves queued or in flight
+    QDeadlineTimer movesDue;      // when the oldest queued move is to be written
+    bool moveTimerSet = false;
+    bool draining = false; // everything queued is written now
+    // The session flushes its batches before it goes (CdrStore::setServer), so its writers are idle
+    // when they are destroyed.
+    // Pending records and moves have a writer each, so that no acknowledgement waits for a move.
+    // Pending records and moves have a writer each, so that no acknowledgement waits for a move.
+    std::unique_ptr<cdrserver::Writer> pendingWriter;
+    std::unique_ptr<cdrserver::Writer> moveWriter;
+    cdrserver::Writer* busyWriter() const {
+        if (moveWriter && moveWriter->busy())
+            return moveWriter.get();
+        if (pendingWriter && pendingWriter->busy())
+            return pendingWriter.get();
+        return nullptr;
+    }
 };
 
-struct CdrStore::RowKey {
+// A pending record waiting to be written, and a confirmed one waiting to be moved.
+struct CdrStore::QueuedPending {
+    QPointer<CdrStore> store;
+    QString esn;
+    Pending pending;
+    int generation;
+    QString key; // "esn|mcu|id"
+    std::function<void(bool ok)> done;
+};
+
+struct CdrStore::QueuedMove {
+    QPointer<CdrStore> store;
     QString esn, mcu, recordId;
-};
-
-// A pending row moved into cdr by its key.
-struct CdrStore::MovedRow {
-    QString esn, mcu, recordId, digest;
-    bool added = false; // false: the key was taken already, the row was stored before
-    CdrRecord record;
+    int generation;
+    QString key; // "esn|mcu|id"
+    MoveDone done;
 };

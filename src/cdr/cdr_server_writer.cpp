@@ -1,0 +1,242 @@
+#include "cdr/cdr_server_writer.h"
+
+#include "cdr/cdr_store_sql.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+#include <QUuid>
+
+namespace cdrserver {
+namespace {
+
+QString pendingRowsSql(int rows) {
+    QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
+    for (const QString& name : CdrRecord::columnNames())
+        updates << name + QStringLiteral(" = EXCLUDED.") + name;
+    QStringList values;
+    const QString row =
+        QStringLiteral("(?,?,?,?,") + cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')');
+    for (int i = 0; i < rows; ++i)
+        values << row;
+    return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + cdrsql::columnList() +
+           QStringLiteral(") VALUES ") + values.join(u',') +
+           QStringLiteral(" ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
+}
+
+QString moveRowsSql(int keys) {
+    QStringList values;
+    values << QStringLiteral("(CAST(? AS TEXT),CAST(? AS TEXT),CAST(? AS TEXT))");
+    for (int i = 1; i < keys; ++i)
+        values << QStringLiteral("(?,?,?)");
+    const QString sameKey = QStringLiteral("r.esn = m.esn AND r.mcu = m.mcu AND r.record_id = m.record_id");
+    return QStringLiteral("WITH keys (esn, mcu, record_id) AS (VALUES ") + values.join(u',') +
+           QStringLiteral("), moved AS (DELETE FROM CDR_PENDING p USING keys k WHERE p.esn = k.esn AND "
+                          "p.mcu = k.mcu AND p.record_id = k.record_id RETURNING p.seq, p.esn, p.mcu, "
+                          "p.record_id, p.digest,") +
+           cdrsql::columnList(QStringLiteral("p.")) +
+           QStringLiteral("), remembered AS (INSERT INTO CDR_STORED (esn,mcu,record_id,digest) SELECT esn, "
+                          "mcu, record_id, digest FROM moved ON CONFLICT DO NOTHING RETURNING esn, mcu, "
+                          "record_id), added AS (INSERT INTO CDR (esn,") +
+           cdrsql::columnList() + QStringLiteral(") SELECT m.esn,") +
+           cdrsql::columnList(QStringLiteral("m.")) + QStringLiteral(" FROM moved m JOIN remembered r ON ") +
+           sameKey +
+           QStringLiteral(" ORDER BY m.seq RETURNING 1) SELECT m.esn, m.mcu, m.record_id, r.esn IS NOT NULL, "
+                          "m.digest,") +
+           cdrsql::columnList(QStringLiteral("m.")) +
+           QStringLiteral(" FROM moved m LEFT JOIN remembered r ON ") + sameKey +
+           QStringLiteral(" ORDER BY m.seq");
+}
+
+QString keyText(const QString& esn, const QString& mcu, const QString& recordId) {
+    return esn + QLatin1Char('|') + mcu + QLatin1Char('|') + recordId;
+}
+
+bool runQuery(QSqlQuery& query, QString* error) {
+    if (query.exec())
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+bool writePendingRows(const Statements& statements, const std::vector<const PendingRow*>& rows,
+                      QString* error) {
+    std::vector<const PendingRow*> unique;
+    std::map<QString, std::size_t> at;
+    for (const PendingRow* row : rows) {
+        const auto [found, added] =
+            at.try_emplace(keyText(row->esn, row->pending.mcu, row->pending.recordId), unique.size());
+        if (added)
+            unique.push_back(row);
+        else
+            unique[found->second] = row;
+    }
+    QSqlQuery& insert = statements(pendingRowsSql(int(unique.size())));
+    int place = 0;
+    for (const PendingRow* row : unique) {
+        const CdrStore::Pending& p = row->pending;
+        place = cdrsql::bindAt(insert, {row->esn, p.mcu, p.recordId, p.digest}, &p.record, place);
+    }
+    return runQuery(insert, error);
+}
+
+bool moveRows(const Statements& statements, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
+              QString* error) {
+    QSqlQuery& move = statements(moveRowsSql(int(keys.size())));
+    int place = 0;
+    for (const RowKey& key : keys)
+        place = cdrsql::bindAt(move, {key.esn, key.mcu, key.recordId}, nullptr, place);
+    if (!runQuery(move, error))
+        return false;
+    while (move.next())
+        moved->push_back({move.value(0).toString(), move.value(1).toString(), move.value(2).toString(),
+                          move.value(4).toString(), move.value(3).toBool(), cdrsql::recordAt(move, 5)});
+    move.finish();
+    return true;
+}
+
+void configureConnection(QSqlDatabase& db, const QString& address, int connectSeconds) {
+    const QUrl url(address);
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=halyard").arg(connectSeconds));
+}
+
+Writer::Writer(QString url, int connectSeconds)
+    : m_url(std::move(url)), m_connectSeconds(connectSeconds),
+      m_connection(QStringLiteral("cdr-writer-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    m_thread.setObjectName(QStringLiteral("cdr-writer"));
+    m_worker = new QObject;
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+Writer::~Writer() {
+    // A job in flight ends first; its answer goes nowhere (whoever owns the writer flushed it
+    // before letting it go, unless the process is ending).
+    if (busy()) {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_result.has_value(); });
+        m_done = nullptr;
+    }
+    // The connection belongs to the thread: it is closed there.
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            m_statements.clear();
+            if (QSqlDatabase::contains(m_connection)) {
+                QSqlDatabase::database(m_connection, false).close();
+                QSqlDatabase::removeDatabase(m_connection);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void Writer::start(Job job, std::function<void(Result)> done) {
+    m_done = std::move(done);
+    QMetaObject::invokeMethod(m_worker, [this, job = std::move(job)] {
+        Result result = execute(job);
+        {
+            std::lock_guard lock(m_mutex);
+            m_result = std::move(result);
+        }
+        m_finished.notify_all();
+        QMetaObject::invokeMethod(this, &Writer::deliver, Qt::QueuedConnection);
+    });
+}
+
+void Writer::wait() {
+    if (!busy())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_result.has_value(); });
+    }
+    deliver();
+}
+
+void Writer::deliver() {
+    std::optional<Result> result;
+    {
+        std::lock_guard lock(m_mutex);
+        result.swap(m_result);
+    }
+    if (!result || !m_done)
+        return; // delivered by wait already
+    // done may start the next job.
+    const auto done = std::exchange(m_done, nullptr);
+    done(std::move(*result));
+}
+
+bool Writer::connect(QString* error) {
+    if (!m_broken)
+        return true;
+    m_statements.clear();
+    if (QSqlDatabase::contains(m_connection))
+        QSqlDatabase::removeDatabase(m_connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    configureConnection(db, m_url, m_connectSeconds);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery setup(db);
+    setup.exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Every statement of its own on this connection is on disk before it is answered.
+    if (!setup.exec(QStringLiteral("SET synchronous_commit TO on"))) {
+        *error = setup.lastError().text();
+        return false;
+    }
+    m_broken = false;
+    return true;
+}
+
+QSqlQuery& Writer::statement(const QString& sql) {
+    std::unique_ptr<QSqlQuery>& query = m_statements[sql];
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        query->prepare(sql);
+    }
+    return *query;
+}
+
+Writer::Result Writer::execute(const Job& job) {
+    Result result;
+    if (!connect(&result.error))
+        return result;
+    const Statements statements = [this](const QString& sql) -> QSqlQuery& { return statement(sql); };
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    bool ok = true;
+    if (!job.moves.empty()) {
+        // A move need not wait for the disk: its transaction says so for itself.
+        ok = db.transaction();
+        QSqlQuery& quick = statement(QStringLiteral("SELECT set_config('synchronous_commit', 'off', true)"));
+        ok = ok && runQuery(quick, &result.error) &&
+             moveRows(statements, job.moves, &result.moved, &result.error) && db.commit();
+        if (!ok) {
+            if (result.error.isEmpty())
+                result.error = db.lastError().text();
+            db.rollback();
+            result.moved.clear();
+        }
+    }
+    if (ok && !job.rows.empty()) {
+        std::vector<const PendingRow*> rows;
+        for (const PendingRow& row : job.rows)
+            rows.push_back(&row);
+        ok = writePendingRows(statements, rows, &result.error);
+    }
+    result.ok = ok;
+    m_broken = !ok;
+    return result;
+}
+
+} // namespace cdrserver
