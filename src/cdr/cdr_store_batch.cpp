@@ -87,6 +87,8 @@ void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> 
     Session* s = session();
     s->pendingQueue.push_back({this, m_esn, pending, s->generation,
                                batchKey(m_esn, pending.mcu, pending.recordId), std::move(done)});
+    // An idle writer takes the record at once; those that come while it writes make the next batch.
+    startPendingBatch(s);
     scheduleFlush(s);
 }
 
@@ -170,6 +172,10 @@ cdrserver::Writer& CdrStore::writer(Session* s, std::unique_ptr<cdrserver::Write
 
 void CdrStore::startPendingBatch(Session* s) {
     if (s->pendingQueue.empty() || writer(s, s->pendingWriter).busy())
+        return;
+    // Records queued on a lost session are answered by startNextBatch.
+    if (std::any_of(s->pendingQueue.begin(), s->pendingQueue.end(),
+                    [s](const QueuedPending& item) { return item.generation != s->generation; }))
         return;
     // A pending record with the key of a move not yet written waits for it: the gateway reused the
     // ID of a record it deleted, and the old record is moved before the new one takes its place.
