@@ -21,6 +21,11 @@ CdrRecord serverRecord(const QString& dialed) {
     return r;
 }
 
+CdrStore::Pending batchRecord(const char* id) {
+    return {QStringLiteral("11"), QString::fromLatin1(id), QStringLiteral("d"),
+            serverRecord(QStringLiteral("8001"))};
+}
+
 int sqliteRows(const QString& file) {
     int rows = -1;
     {
@@ -187,7 +192,8 @@ private slots:
     }
 
     // A collector's gateways write their pending records together: each answer comes once the batch
-    // is on disk, never before; a batch whose session was lost meanwhile fails every record in it.
+    // is on disk, never before; a batch the server cannot take fails every record in it, and the
+    // next batch, once the server is back, is written.
     void batchedPendingRecordsAnswerOnceWritten() {
         CdrStore north{QString()}, south{QString()};
         for (CdrStore* store : {&north, &south}) {
@@ -197,24 +203,104 @@ private slots:
         north.setEsn(QStringLiteral("BATCH-N"));
         south.setEsn(QStringLiteral("BATCH-S"));
         std::vector<int> answers; // 1 written, 0 failed
-        const auto record = [](const char* id) {
-            return CdrStore::Pending{QStringLiteral("11"), QString::fromLatin1(id), QStringLiteral("d"),
-                                     serverRecord(QStringLiteral("8001"))};
-        };
-        north.putPendingThen(record("1"), [&](bool ok) { answers.push_back(ok); });
-        south.putPendingThen(record("2"), [&](bool ok) { answers.push_back(ok); });
-        QVERIFY(answers.empty()); // nothing is acknowledged before the flush
+        const auto answer = [&answers](bool ok) { answers.push_back(ok); };
+        north.putPendingThen(batchRecord("1"), answer);
+        south.putPendingThen(batchRecord("2"), answer);
+        QVERIFY(answers.empty()); // nothing is acknowledged before the write
         QVERIFY(testsupport::waitUntil([&] { return answers.size() == 2; }));
         QCOMPARE(answers, (std::vector<int>{1, 1}));
         QVERIFY(north.isPending(QStringLiteral("11"), QStringLiteral("1")));
         QVERIFY(south.isPending(QStringLiteral("11"), QStringLiteral("2")));
 
         answers.clear();
-        north.putPendingThen(record("3"), [&](bool ok) { answers.push_back(ok); });
-        QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
+        QVERIFY2(m_pg->stop(), qPrintable(m_pg->error()));
+        north.putPendingThen(batchRecord("3"), answer);
         QVERIFY(testsupport::waitUntil([&] { return answers.size() == 1; }));
         QCOMPARE(answers, std::vector<int>{0});
+        QVERIFY(!north.lastError().isEmpty());
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
         QVERIFY(!north.isPending(QStringLiteral("11"), QStringLiteral("3")));
+
+        north.putPendingThen(batchRecord("4"), answer);
+        QVERIFY(testsupport::waitUntil([&] { return answers.size() == 2; }));
+        QCOMPARE(answers, (std::vector<int>{0, 1}));
+        QVERIFY(north.isPending(QStringLiteral("11"), QStringLiteral("4")));
+    }
+
+    // Confirmed records of a collector move with the next batch: the answer comes once the row is in
+    // cdr, a confirmation that comes twice moves the record once, and a checkpoint (the end of a
+    // download) writes the moves still waiting before it returns.
+    void batchedMovesAnswerOnceMovedAndOnceOnly() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        store.setBatchedWrites(true);
+        store.setEsn(QStringLiteral("MOVE-1"));
+        for (const char* id : {"1", "2"})
+            QVERIFY(store.putPending(batchRecord(id)));
+        int signalled = 0;
+        connect(&store, &CdrStore::recordStored, this, [&signalled] { ++signalled; });
+        std::vector<QString> outcomes;
+        const auto outcome = [&outcomes](std::optional<CdrRecord> record, bool failed) {
+            outcomes.push_back(failed   ? QStringLiteral("failed")
+                               : record ? record->values[CdrRecord::Dialed_CLI]
+                                        : QStringLiteral("nothing"));
+        };
+        store.takePendingThen(QStringLiteral("11"), QStringLiteral("1"), outcome);
+        store.takePendingThen(QStringLiteral("11"), QStringLiteral("1"), outcome);
+        store.takePendingThen(QStringLiteral("11"), QStringLiteral("2"), outcome);
+        QVERIFY(outcomes.empty());
+        QVERIFY(store.checkpoint());
+        QCOMPARE(outcomes, (std::vector<QString>{QStringLiteral("8001"), QStringLiteral("nothing"),
+                                                 QStringLiteral("8001")}));
+        QCOMPARE(signalled, 2);
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT count(*) FROM cdr WHERE esn = 'MOVE-1'")),
+                 QStringList{QStringLiteral("2")});
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT count(*) FROM cdr_pending WHERE esn = 'MOVE-1'")),
+                 QStringList{QStringLiteral("0")});
+    }
+
+    // A gateway may give a deleted record's ID to its next record. When the new record comes before
+    // the old one's move is written, the old record is moved first and the new one stays pending:
+    // written the other way round, the new record would take the old one's place and be moved in
+    // its stead, and the old record would be lost.
+    void aReusedIdWaitsForTheMoveOfTheRecordBeforeIt() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        store.setBatchedWrites(true);
+        store.setEsn(QStringLiteral("REUSE-1"));
+        QVERIFY(store.putPending({QStringLiteral("11"), QStringLiteral("9"), QStringLiteral("old"),
+                                  serverRecord(QStringLiteral("1111"))}));
+        bool moved = false, written = false;
+        store.takePendingThen(
+            QStringLiteral("11"), QStringLiteral("9"),
+            [&moved](std::optional<CdrRecord> record, bool failed) { moved = record && !failed; });
+        store.putPendingThen({QStringLiteral("11"), QStringLiteral("9"), QStringLiteral("new"),
+                              serverRecord(QStringLiteral("2222"))},
+                             [&written](bool ok) { written = ok; });
+        QVERIFY(store.checkpoint());
+        QVERIFY(moved);
+        QVERIFY(written);
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT dialed_cli FROM cdr WHERE esn = 'REUSE-1'")),
+                 QStringList{QStringLiteral("1111")});
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT digest FROM cdr_pending WHERE esn = 'REUSE-1'")),
+                 QStringList{QStringLiteral("new")});
+    }
+
+    // A move the server cannot take fails, and the record stays pending for the next download.
+    void aFailedBatchOfMovesLeavesTheRecordsPending() {
+        CdrStore store{QString()};
+        QVERIFY(store.setServer(m_pg->url()));
+        store.setBatchedWrites(true);
+        store.setEsn(QStringLiteral("MOVE-2"));
+        QVERIFY(store.putPending(batchRecord("5")));
+        bool failed = false;
+        store.takePendingThen(QStringLiteral("11"), QStringLiteral("5"),
+                              [&failed](std::optional<CdrRecord>, bool f) { failed = f; });
+        QVERIFY2(m_pg->stop(), qPrintable(m_pg->error()));
+        QVERIFY(!store.checkpoint());
+        QVERIFY(failed);
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
+        QVERIFY(store.isPending(QStringLiteral("11"), QStringLiteral("5")));
     }
 
     // The calls page reads the connected gateway's rows; the "Access" export is a database file of them.
