@@ -87,9 +87,11 @@ void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> 
     Session* s = session();
     s->pendingQueue.push_back({this, m_esn, pending, s->generation,
                                batchKey(m_esn, pending.mcu, pending.recordId), std::move(done)});
-    // An idle writer takes the record at once; those that come while it writes make the next batch.
+    // An idle writer takes the record at once; those that come while it writes make the next batch,
+    // started when that one is written.
     startPendingBatch(s);
-    scheduleFlush(s);
+    if (!s->pendingQueue.empty() && !s->pendingWriter->busy())
+        scheduleFlush(s);
 }
 
 void CdrStore::takePendingThen(const QString& mcu, const QString& recordId, MoveDone done) {
@@ -113,7 +115,7 @@ void CdrStore::takePendingThen(const QString& mcu, const QString& recordId, Move
     const QString key = batchKey(m_esn, mcu, recordId);
     s->unwrittenMoves.insert(key);
     s->moveQueue.push_back({this, m_esn, mcu, recordId, s->generation, key, std::move(done)});
-    scheduleFlush(s);
+    startMoveBatch(s); // or sets the timer of the moves' deadline
 }
 
 void CdrStore::scheduleFlush(Session* s) {
@@ -201,6 +203,12 @@ void CdrStore::startPendingBatch(Session* s) {
 void CdrStore::startMoveBatch(Session* s) {
     if (s->moveQueue.empty() || writer(s, s->moveWriter).busy())
         return;
+    // Moves queued on a lost session are answered by startNextBatch.
+    if (std::any_of(s->moveQueue.begin(), s->moveQueue.end(),
+                    [s](const QueuedMove& move) { return move.generation != s->generation; })) {
+        scheduleFlush(s);
+        return;
+    }
     // Moves gather for a while (nothing waits for them): fewer, larger statements leave the
     // machine to the pending records, whose acknowledgements wait.
     if (!s->draining && int(s->moveQueue.size()) < kMoveBatchLimit && !s->movesDue.hasExpired() &&
