@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <bit>
 
 namespace cdrserver {
 namespace {
@@ -84,10 +86,18 @@ bool writePendingRows(const Statements& statements, const std::vector<const Pend
 
 bool moveRows(const Statements& statements, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
               QString* error) {
-    QSqlQuery& move = statements(moveRowsSql(int(keys.size())));
+    if (keys.empty())
+        return true;
+    // The statement is prepared once per number of keys, and each keeps its last answer: the keys
+    // are padded to a power of two with copies of the last one (a key given twice moves its row
+    // once), so a collector running for months holds a handful of them, not one per batch size.
+    const std::size_t places = std::bit_ceil(keys.size());
+    QSqlQuery& move = statements(moveRowsSql(int(places)));
     int place = 0;
-    for (const RowKey& key : keys)
+    for (std::size_t i = 0; i < places; ++i) {
+        const RowKey& key = keys[std::min(i, keys.size() - 1)];
         place = cdrsql::bindAt(move, {key.esn, key.mcu, key.recordId}, nullptr, place);
+    }
     if (!runQuery(move, error))
         return false;
     while (move.next())
