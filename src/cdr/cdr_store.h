@@ -36,7 +36,9 @@ class Writer;
 // bookkeeping per ESN, and cdr_stored's key (ESN, MCU, ID, fingerprint) is inserted in the same
 // transaction as the row, so no retry and no second collector can store a record twice. Every store
 // of one process that names the same server shares one connection (one session); an advisory lock
-// per ESN on it keeps two collectors from downloading one gateway at once.
+// per ESN on it keeps two collectors from downloading one gateway at once. A collector's writes
+// (setBatchedWrites) go through two writer threads of the session, each with a connection of its
+// own: one for pending records, one for moves (cdr_server_writer.h).
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +49,8 @@ public:
         CdrRecord record;
     };
 
-    // Batched writes on a server (a collector): the pending records that come in one turn of the
-    // event loop are written together, at most this many in one statement.
-    static constexpr int kBatchWaitMs = 0;
+    // Batched writes on a server (a collector): an idle writer takes a pending record at once, and
+    // the records that come while it writes are written together next, at most this many.
     static constexpr int kBatchLimit = 64;
     // Confirmed records' moves wait up to this long, or until this many are queued: nothing waits
     // for them, and fewer, larger statements leave the machine to the pending records.
@@ -111,9 +112,9 @@ public:
 
     bool putPending(const Pending& pending);
     // Writes a pending record and calls done(ok) once it is on disk (or could not be written). With
-    // batched writes on a server the record waits for the end of the current turn of the event loop,
-    // and every record queued by then (by any store of the session: all the gateways of a collector)
-    // is written in one transaction with one flush to disk; otherwise done runs before this returns.
+    // batched writes on a server the session's writer thread writes it, together with the records
+    // of any store of the session (all the gateways of a collector) queued meanwhile, in one
+    // statement with one flush to disk; otherwise done runs before this returns.
     void putPendingThen(const Pending& pending, std::function<void(bool ok)> done);
     void setBatchedWrites(bool batched) { m_batched = batched; }
     // Moves a confirmed record as takePending does and tells its outcome: the record (nothing when no

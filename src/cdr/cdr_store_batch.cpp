@@ -121,10 +121,10 @@ void CdrStore::takePendingThen(const QString& mcu, const QString& recordId, Move
 void CdrStore::scheduleFlush(Session* s) {
     if (s->flushScheduled)
         return;
-    // The records that come in the same turn of the event loop (from other gateways) join one
-    // batch; those that come while a batch is written make the next one.
+    // Work that nothing in flight will start (a writer's answer starts the next batch) is started
+    // on the next turn of the event loop.
     s->flushScheduled = true;
-    QTimer::singleShot(kBatchWaitMs, Qt::PreciseTimer, &s->context, [s] { startNextBatch(s); });
+    QTimer::singleShot(0, &s->context, [s] { startNextBatch(s); });
 }
 
 void CdrStore::startNextBatch(Session* s) {
