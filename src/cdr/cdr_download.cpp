@@ -357,25 +357,22 @@ void CdrDownload::onRecord(int index, const Message& message) {
         acknowledged.state = 1;
         acknowledged.awaitedId = id;
     };
-    if (m_parts.store.wasStored(mcu, id, digest)) {
-        // Stored already (its confirmation went astray): delete it, store nothing.
-        ++m_troubles.offeredAgain;
-        acknowledge();
-        return;
-    }
-    // The acknowledgement goes out only once the record is on disk (at once for a file; at the
-    // end of the turn for a server that writes the records of many gateways together).
-    m_parts.store.putPendingThen({mcu, id, digest, *record},
-                                 [self = QPointer<CdrDownload>(this), run = m_run, acknowledge](bool ok) {
-                                     if (!self || self->m_run != run || !self->m_active)
-                                         return; // the download ended meanwhile: the record stays pending
-                                     if (!ok) {
-                                         self->storeFailed();
-                                         return;
-                                     }
-                                     if (!self->m_finishing)
-                                         acknowledge();
-                                 });
+    // The acknowledgement goes out only once the record is on disk (at once for a file; once the
+    // writer thread has written it for a server that writes the records of many gateways together).
+    // A record stored already (its confirmation went astray) is deleted, and nothing is stored.
+    m_parts.store.putPendingThen({mcu, id, digest, *record}, [self = QPointer<CdrDownload>(this), run = m_run,
+                                                              acknowledge](CdrStore::PendingOutcome outcome) {
+        if (!self || self->m_run != run || !self->m_active)
+            return; // the download ended meanwhile: the record stays pending
+        if (outcome == CdrStore::PendingOutcome::Failed) {
+            self->storeFailed();
+            return;
+        }
+        if (outcome == CdrStore::PendingOutcome::StoredBefore)
+            ++self->m_troubles.offeredAgain;
+        if (!self->m_finishing)
+            acknowledge();
+    });
 }
 
 void CdrDownload::onAcknowledgement(const QString& line) {

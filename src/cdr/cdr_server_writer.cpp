@@ -12,18 +12,31 @@
 namespace cdrserver {
 namespace {
 
-QString pendingRowsSql(int rows) {
+// n rows of cdr_pending; a record offered again (same gateway, MCU and ID) is updated in its place,
+// and, when asked, a record whose key cdr_stored holds is not written at all: it was stored before.
+// Answers the keys written.
+QString pendingRowsSql(int rows, bool leaveOutStored) {
     QStringList updates{QStringLiteral("digest = EXCLUDED.digest")};
     for (const QString& name : CdrRecord::columnNames())
         updates << name + QStringLiteral(" = EXCLUDED.") + name;
-    QStringList values;
+    QStringList typed;
+    for (int i = 0; i < 4 + CdrRecord::kColumns; ++i)
+        typed << QStringLiteral("CAST(? AS TEXT)");
+    QStringList values{QLatin1Char('(') + typed.join(u',') + QLatin1Char(')')};
     const QString row =
         QStringLiteral("(?,?,?,?,") + cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')');
-    for (int i = 0; i < rows; ++i)
+    for (int i = 1; i < rows; ++i)
         values << row;
     return QStringLiteral("INSERT INTO CDR_PENDING (esn,mcu,record_id,digest,") + cdrsql::columnList() +
-           QStringLiteral(") VALUES ") + values.join(u',') +
-           QStringLiteral(" ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',');
+           QStringLiteral(") SELECT * FROM (VALUES ") + values.join(u',') +
+           QStringLiteral(") AS v (esn,mcu,record_id,digest,") + cdrsql::columnList() +
+           (leaveOutStored
+                ? QStringLiteral(") WHERE NOT EXISTS (SELECT 1 FROM CDR_STORED s WHERE s.esn = v.esn "
+                                 "AND s.mcu = v.mcu AND s.record_id = v.record_id AND s.digest = "
+                                 "v.digest)")
+                : QStringLiteral(")")) +
+           QStringLiteral(" ON CONFLICT (esn, mcu, record_id) DO UPDATE SET ") + updates.join(u',') +
+           QStringLiteral(" RETURNING esn, mcu, record_id");
 }
 
 QString moveRowsSql(int keys) {
@@ -64,7 +77,7 @@ bool runQuery(QSqlQuery& query, QString* error) {
 } // namespace
 
 bool writePendingRows(const Statements& statements, const std::vector<const PendingRow*>& rows,
-                      QString* error) {
+                      bool leaveOutStored, std::vector<RowKey>* written, QString* error) {
     std::vector<const PendingRow*> unique;
     std::map<QString, std::size_t> at;
     for (const PendingRow* row : rows) {
@@ -75,13 +88,19 @@ bool writePendingRows(const Statements& statements, const std::vector<const Pend
         else
             unique[found->second] = row;
     }
-    QSqlQuery& insert = statements(pendingRowsSql(int(unique.size())));
+    QSqlQuery& insert = statements(pendingRowsSql(int(unique.size()), leaveOutStored));
     int place = 0;
     for (const PendingRow* row : unique) {
         const CdrStore::Pending& p = row->pending;
         place = cdrsql::bindAt(insert, {row->esn, p.mcu, p.recordId, p.digest}, &p.record, place);
     }
-    return runQuery(insert, error);
+    if (!runQuery(insert, error))
+        return false;
+    while (insert.next())
+        written->push_back(
+            {insert.value(0).toString(), insert.value(1).toString(), insert.value(2).toString()});
+    insert.finish();
+    return true;
 }
 
 bool moveRows(const Statements& statements, const std::vector<RowKey>& keys, std::vector<MovedRow>* moved,
@@ -242,7 +261,7 @@ Writer::Result Writer::execute(const Job& job) {
         std::vector<const PendingRow*> rows;
         for (const PendingRow& row : job.rows)
             rows.push_back(&row);
-        ok = writePendingRows(statements, rows, &result.error);
+        ok = writePendingRows(statements, rows, true, &result.written, &result.error);
     }
     result.ok = ok;
     m_broken = !ok;

@@ -39,9 +39,11 @@ struct MovedRow {
 using Statements = std::function<QSqlQuery&(const QString& sql)>;
 
 // Writes the rows into cdr_pending in one statement; a record offered again is updated in its
-// place, and of rows with one key the last wins. False with the reason.
+// place, of rows with one key the last wins, and with leaveOutStored a record cdr_stored knows (same
+// key and fingerprint: it was stored before) is left out. Appends the keys written; false with the
+// reason.
 bool writePendingRows(const Statements& statements, const std::vector<const PendingRow*>& rows,
-                      QString* error);
+                      bool leaveOutStored, std::vector<RowKey>* written, QString* error);
 // Moves the pending rows of the keys into cdr in one statement: each pending row goes, the key of
 // cdr_stored is taken, and the row is added only where the key was new, so no retry and no second
 // collector stores a record twice. Appends each moved row to moved.
@@ -53,7 +55,8 @@ void configureConnection(QSqlDatabase& db, const QString& url, int connectSecond
 // Writes the batched rows of one server session on a thread of its own, over a connection of its
 // own: the event loop goes on serving the gateways while a batch reaches the disk. One job runs at
 // a time, in the order they are started. Pending rows are committed durably (the acknowledgement
-// waits for them); moves are not (a lost move leaves the record pending, settled by its ID).
+// waits for them), leaving out those stored before; moves are not (a lost move leaves the record
+// pending, settled by its ID).
 class Writer : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +68,7 @@ public:
         bool ok = false;
         QString error;
         std::vector<MovedRow> moved;
+        std::vector<RowKey> written; // pending rows written (the others were stored before)
     };
 
     Writer(QString url, int connectSeconds);

@@ -187,8 +187,6 @@ bool CdrStore::openServer() {
         QStringLiteral("CREATE TABLE IF NOT EXISTS CDR_STORED (") + bookkeeping +
             QStringLiteral("stored_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
                            "PRIMARY KEY (esn, mcu, record_id, digest))"),
-        // The records a gateway's download remembers are its latest.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS cdr_stored_recent ON CDR_STORED (esn, stored_at)"),
     };
     if (!db.transaction())
         return fail(QStringLiteral("cannot prepare ") + path(), db.lastError().text());
@@ -223,7 +221,6 @@ bool CdrStore::tryLockGateway() {
             return fail(QStringLiteral("the gateway is locked"), m_esn);
         s->locked.insert(m_esn);
         m_pendingCached = false;
-        m_storedCached = false;
         m_lockedEsn = m_esn;
         m_lockGeneration = s->generation;
         return true;
@@ -248,7 +245,6 @@ void CdrStore::unlockGateway() {
         flushQueued(s);
     m_lockFile.reset();
     m_pendingCached = false;
-    m_storedCached = false;
     if (m_lockedEsn.isEmpty())
         return;
     Session* s = session();
@@ -666,47 +662,9 @@ void CdrStore::uncachePending(const QString& mcu, const QString& recordId) {
                list.end());
 }
 
-void CdrStore::rememberStored(const QString& key) {
-    if (m_storedCache.contains(key))
-        return;
-    m_storedCache.insert(key);
-    m_storedOrder.push_back(key);
-    while (int(m_storedOrder.size()) > kRememberedIds) {
-        m_storedCache.remove(m_storedOrder.front());
-        m_storedOrder.pop_front();
-    }
-}
-
 bool CdrStore::wasStored(const QString& mcu, const QString& recordId, const QString& digest) {
     if (!open())
         return false;
-    const QString key = mcu + QLatin1Char('|') + recordId + QLatin1Char('|') + digest;
-    if (pendingCacheUsable()) {
-        // The records moved lately (as many as a file remembers) and those this collector moves;
-        // an older one offered again is caught by the key of cdr_stored when it is moved.
-        if (!m_storedCached || m_storedCacheGeneration != session()->generation) {
-            QSqlQuery query(database());
-            query.setForwardOnly(true);
-            query.prepare(QStringLiteral("SELECT mcu, record_id, digest FROM CDR_STORED WHERE esn = ? "
-                                         "ORDER BY stored_at DESC LIMIT %1")
-                              .arg(kRememberedIds));
-            query.addBindValue(m_esn);
-            if (!run(query, QStringLiteral("cannot read ") + path()))
-                return false;
-            m_storedCache.clear();
-            m_storedOrder.clear();
-            std::vector<QString> newestFirst;
-            while (query.next())
-                newestFirst.push_back(query.value(0).toString() + QLatin1Char('|') +
-                                      query.value(1).toString() + QLatin1Char('|') +
-                                      query.value(2).toString());
-            for (auto key = newestFirst.rbegin(); key != newestFirst.rend(); ++key)
-                rememberStored(*key);
-            m_storedCached = true;
-            m_storedCacheGeneration = session()->generation;
-        }
-        return m_storedCache.contains(key);
-    }
     QSqlQuery& query = statement(QStringLiteral("SELECT 1 FROM CDR_STORED") +
                                  esnFilter(QStringLiteral("mcu = ? AND record_id = ? AND digest = ?")));
     if (usesServer())

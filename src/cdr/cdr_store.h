@@ -3,9 +3,7 @@
 #include "cdr/cdr_record.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,8 +88,6 @@ public:
     bool holdsGatewayLock() const;
     // While set, a write without the gateway's lock fails (the lock went with a lost session).
     void setLockRequired(bool required) { m_lockRequired = required; }
-    // How many moved records the store remembers in memory while it holds the gateway's lock.
-    int rememberedStoredCount() const { return int(m_storedCache.size()); }
 
     // A database file holding the store's rows, for the "Access" export: the store's own file with its
     // log folded in, or for a server a file made from this gateway's rows; empty when it cannot.
@@ -111,11 +107,16 @@ public:
     bool checkpoint();
 
     bool putPending(const Pending& pending);
-    // Writes a pending record and calls done(ok) once it is on disk (or could not be written). With
-    // batched writes on a server the session's writer thread writes it, together with the records
-    // of any store of the session (all the gateways of a collector) queued meanwhile, in one
-    // statement with one flush to disk; otherwise done runs before this returns.
-    void putPendingThen(const Pending& pending, std::function<void(bool ok)> done);
+    // What became of a pending record: written (on disk), or not written because the store holds it
+    // already (it was stored before: the gateway offers a record again whose confirmation went
+    // astray), or the store could not write it.
+    enum class PendingOutcome { Written, StoredBefore, Failed };
+    // Writes a pending record unless it was stored before, and calls done once it is on disk (or
+    // could not be written). With batched writes on a server the session's writer thread writes it,
+    // together with the records of any store of the session (all the gateways of a collector)
+    // queued meanwhile, in one statement with one flush to disk, and the server tells which were
+    // stored before; otherwise done runs before this returns.
+    void putPendingThen(const Pending& pending, std::function<void(PendingOutcome)> done);
     void setBatchedWrites(bool batched) { m_batched = batched; }
     // Moves a confirmed record as takePending does and tells its outcome: the record (nothing when no
     // such record was pending) or failed. With batched writes on a server the move joins the next
@@ -190,7 +191,7 @@ private:
     static cdrserver::Writer& writer(Session* session, std::unique_ptr<cdrserver::Writer>& slot);
     static void noteBatchOutcome(Session* session, bool ok);
     static bool pendingWaitsForMove(Session* session);
-    static void finishPending(QueuedPending& item, bool ok, const QString& error);
+    static void finishPending(QueuedPending& item, PendingOutcome outcome, const QString& error);
     static void finishMove(QueuedMove& move, const cdrserver::MovedRow* row, bool ok, const QString& error);
     static void scheduleFlush(Session* session);
     // While a collector holds the gateway's lock nobody else writes its pending rows: they are
@@ -226,13 +227,6 @@ private:
     bool m_pendingCached = false;
     int m_pendingCacheGeneration = -1;
     std::map<QString, std::vector<Pending>> m_pendingCache; // by MCU, oldest first
-    bool m_storedCached = false;
-    int m_storedCacheGeneration = -1;
-    // "mcu|id|digest" of the records moved lately, at most kRememberedIds of them (the oldest goes
-    // first): a collector runs for months, its memory must not grow with every record it moves.
-    QSet<QString> m_storedCache;
-    std::deque<QString> m_storedOrder; // oldest first
-    void rememberStored(const QString& key);
     std::unique_ptr<class QLockFile> m_lockFile;
     std::unique_ptr<class QTemporaryDir> m_copyDir;
 };

@@ -28,10 +28,11 @@ bool CdrStore::putServerPending(const Pending& p) {
     QSqlDatabase db = s->database();
     QString error;
     const cdrserver::PendingRow row{m_esn, p};
+    std::vector<cdrserver::RowKey> written;
     // The session commits without waiting for the disk; this transaction waits.
     bool ok = db.transaction();
     ok = ok && s->statement(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true)")).exec() &&
-         cdrserver::writePendingRows(sessionStatements(*s), {&row}, &error) && db.commit();
+         cdrserver::writePendingRows(sessionStatements(*s), {&row}, false, &written, &error) && db.commit();
     if (!ok) {
         if (error.isEmpty())
             error = db.lastError().text();
@@ -51,8 +52,6 @@ void CdrStore::forgetQueuedWork(const QString& error) {
 
 void CdrStore::noteMoved(const cdrserver::MovedRow& row) {
     uncachePending(row.mcu, row.recordId);
-    if (m_storedCached)
-        rememberStored(row.mcu + QLatin1Char('|') + row.recordId + QLatin1Char('|') + row.digest);
     if (row.added)
         emit recordStored(row.record);
 }
@@ -75,13 +74,16 @@ std::optional<CdrRecord> CdrStore::serverMove(const QString& mcu, const QString&
     return moved.front().record;
 }
 
-void CdrStore::putPendingThen(const Pending& pending, std::function<void(bool)> done) {
+void CdrStore::putPendingThen(const Pending& pending, std::function<void(PendingOutcome)> done) {
     if (!usesServer() || !m_batched) {
-        done(putPending(pending));
+        if (wasStored(pending.mcu, pending.recordId, pending.digest))
+            done(PendingOutcome::StoredBefore);
+        else
+            done(putPending(pending) ? PendingOutcome::Written : PendingOutcome::Failed);
         return;
     }
     if (!open() || !writeAllowed()) {
-        done(false);
+        done(PendingOutcome::Failed);
         return;
     }
     Session* s = session();
@@ -151,7 +153,7 @@ void CdrStore::startNextBatch(Session* s) {
         startPendingBatch(s);
         const QString lost = QStringLiteral("the session that held the gateway's lock was lost");
         for (auto& item : stalePending)
-            finishPending(item, false, lost);
+            finishPending(item, PendingOutcome::Failed, lost);
         for (auto& move : staleMoves)
             finishMove(move, nullptr, false, lost);
         return;
@@ -194,8 +196,15 @@ void CdrStore::startPendingBatch(Session* s) {
     s->pendingWriter->start(std::move(job),
                             [s, items = std::move(items)](cdrserver::Writer::Result result) mutable {
                                 noteBatchOutcome(s, result.ok);
+                                QSet<QString> written;
+                                for (const cdrserver::RowKey& key : result.written)
+                                    written.insert(batchKey(key.esn, key.mcu, key.recordId));
                                 for (auto& item : items)
-                                    finishPending(item, result.ok, result.error);
+                                    finishPending(item,
+                                                  !result.ok                   ? PendingOutcome::Failed
+                                                  : written.contains(item.key) ? PendingOutcome::Written
+                                                                               : PendingOutcome::StoredBefore,
+                                                  result.error);
                                 startNextBatch(s);
                             });
 }
@@ -255,12 +264,12 @@ void CdrStore::noteBatchOutcome(Session* s, bool ok) {
     ++s->failedBatches;
 }
 
-void CdrStore::finishPending(QueuedPending& item, bool ok, const QString& error) {
-    if (item.store && !ok)
+void CdrStore::finishPending(QueuedPending& item, PendingOutcome outcome, const QString& error) {
+    if (item.store && outcome == PendingOutcome::Failed)
         item.store->forgetQueuedWork(error);
-    else if (item.store)
+    else if (item.store && outcome == PendingOutcome::Written)
         item.store->cachePending(item.pending);
-    item.done(ok);
+    item.done(outcome);
 }
 
 void CdrStore::finishMove(QueuedMove& move, const cdrserver::MovedRow* row, bool ok, const QString& error) {

@@ -87,7 +87,7 @@ struct CdrStore::QueuedPending {
     Pending pending;
     int generation;
     QString key; // "esn|mcu|id"
-    std::function<void(bool ok)> done;
+    std::function<void(PendingOutcome)> done;
 };
 
 struct CdrStore::QueuedMove {

@@ -127,25 +127,35 @@ private slots:
         QCOMPARE(first.count(), 2);
     }
 
-    // A collector holding a gateway's lock remembers the records it moved, so that a record offered
-    // again costs no query; over months of records that memory stays at the newest it needs.
-    void theRecordsRememberedWhileLockedStayBounded() {
+    // A record the gateway offers again after it was stored (its confirmation went astray) is not
+    // written again: a collector's batch asks the server, which knows every stored key; the same
+    // ID with another fingerprint is another record and is written.
+    void aRecordStoredBeforeIsNotWrittenAgain_data() {
+        QTest::addColumn<bool>("batched");
+        QTest::newRow("a collector's batch") << true;
+        QTest::newRow("one record at a time") << false;
+    }
+    void aRecordStoredBeforeIsNotWrittenAgain() {
+        QFETCH(bool, batched);
+        const QString esn = batched ? QStringLiteral("AGAIN-B") : QStringLiteral("AGAIN-1");
         CdrStore store{QString()};
         QVERIFY(store.setServer(m_pg->url()));
-        store.setEsn(QStringLiteral("BOUNDED"));
-        store.setLockRequired(true);
-        QVERIFY(store.tryLockGateway());
-        QVERIFY(!store.wasStored(QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("d")));
-        const int moved = CdrStore::kRememberedIds + 40;
-        for (int i = 1; i <= moved; ++i) {
-            const QString id = QString::number(i);
-            QVERIFY(store.putPending({QStringLiteral("11"), id, QStringLiteral("d"), serverRecord(id)}));
-            QVERIFY(store.commitPending(QStringLiteral("11"), id).has_value());
-        }
-        QCOMPARE(store.rememberedStoredCount(), CdrStore::kRememberedIds);
-        QVERIFY(store.wasStored(QStringLiteral("11"), QString::number(moved), QStringLiteral("d")));
-        QCOMPARE(store.count(), moved);
-        store.unlockGateway();
+        store.setBatchedWrites(batched);
+        store.setEsn(esn);
+        QVERIFY(store.putPending(batchRecord("7")));
+        QVERIFY(store.commitPending(QStringLiteral("11"), QStringLiteral("7")).has_value());
+        std::vector<CdrStore::PendingOutcome> outcomes;
+        const auto note = [&outcomes](CdrStore::PendingOutcome outcome) { outcomes.push_back(outcome); };
+        store.putPendingThen(batchRecord("7"), note);
+        store.putPendingThen({QStringLiteral("11"), QStringLiteral("7"), QStringLiteral("other"),
+                              serverRecord(QStringLiteral("8002"))},
+                             note);
+        QVERIFY(store.checkpoint());
+        QCOMPARE(outcomes, (std::vector<CdrStore::PendingOutcome>{CdrStore::PendingOutcome::StoredBefore,
+                                                                  CdrStore::PendingOutcome::Written}));
+        QCOMPARE(m_pg->query(QStringLiteral("SELECT digest FROM cdr_pending WHERE esn = '%1'").arg(esn)),
+                 QStringList{QStringLiteral("other")});
+        QCOMPARE(store.count(), 1);
     }
 
     void theGatewayLockHoldsAcrossSessionsAndWithinOne() {
@@ -203,7 +213,9 @@ private slots:
         north.setEsn(QStringLiteral("BATCH-N"));
         south.setEsn(QStringLiteral("BATCH-S"));
         std::vector<int> answers; // 1 written, 0 failed
-        const auto answer = [&answers](bool ok) { answers.push_back(ok); };
+        const auto answer = [&answers](CdrStore::PendingOutcome outcome) {
+            answers.push_back(outcome == CdrStore::PendingOutcome::Written);
+        };
         north.putPendingThen(batchRecord("1"), answer);
         south.putPendingThen(batchRecord("2"), answer);
         QVERIFY(answers.empty()); // nothing is acknowledged before the write
@@ -276,7 +288,9 @@ private slots:
             [&moved](std::optional<CdrRecord> record, bool failed) { moved = record && !failed; });
         store.putPendingThen({QStringLiteral("11"), QStringLiteral("9"), QStringLiteral("new"),
                               serverRecord(QStringLiteral("2222"))},
-                             [&written](bool ok) { written = ok; });
+                             [&written](CdrStore::PendingOutcome outcome) {
+                                 written = outcome == CdrStore::PendingOutcome::Written;
+                             });
         QVERIFY(store.checkpoint());
         QVERIFY(moved);
         QVERIFY(written);
