@@ -136,6 +136,27 @@ void configureConnection(QSqlDatabase& db, const QString& address, int connectSe
     db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=halyard").arg(connectSeconds));
 }
 
+bool setUpSession(QSqlDatabase& db, SessionUse use, QString* error) {
+    QSqlQuery setup(db);
+    // The server's notices ("already exists, skipping") are no news to anyone.
+    setup.exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Prepared statements run for as long as the connection lives, while the tables grow from
+    // nothing: a plan the server keeps from their first runs would read the whole of cdr_stored for
+    // every key once it holds thousands of rows. A writer's statements only ever find rows by their
+    // key, so its plans never read a table whole; other statements are planned for the tables as
+    // they are each time they run. A server too old for a setting keeps its own rule.
+    if (use == SessionUse::KeyedWrites)
+        setup.exec(QStringLiteral("SET enable_seqscan TO off"));
+    else
+        setup.exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
+    if (!setup.exec(use == SessionUse::KeyedWrites ? QStringLiteral("SET synchronous_commit TO on")
+                                                   : QStringLiteral("SET synchronous_commit TO off"))) {
+        *error = setup.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 Writer::Writer(QString url, int connectSeconds)
     : m_url(std::move(url)), m_connectSeconds(connectSeconds),
       m_connection(QStringLiteral("cdr-writer-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
@@ -217,13 +238,9 @@ bool Writer::connect(QString* error) {
         *error = db.lastError().text();
         return false;
     }
-    QSqlQuery setup(db);
-    setup.exec(QStringLiteral("SET client_min_messages TO warning"));
     // Every statement of its own on this connection is on disk before it is answered.
-    if (!setup.exec(QStringLiteral("SET synchronous_commit TO on"))) {
-        *error = setup.lastError().text();
+    if (!setUpSession(db, SessionUse::KeyedWrites, error))
         return false;
-    }
     m_broken = false;
     return true;
 }

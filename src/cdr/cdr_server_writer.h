@@ -51,6 +51,15 @@ bool moveRows(const Statements& statements, const std::vector<RowKey>& keys, std
               QString* error);
 // Points a connection at the server a postgresql:// address names.
 void configureConnection(QSqlDatabase& db, const QString& url, int connectSeconds);
+// How a session just opened is set up (setUpSession).
+enum class SessionUse {
+    // Any statement; commits need not wait for the disk (a transaction that must asks for it).
+    General,
+    // A writer's: only key lookups, every commit on disk before it is answered.
+    KeyedWrites,
+};
+// Sets up a session just opened for its use; notices stay quiet. False with the reason.
+bool setUpSession(QSqlDatabase& db, SessionUse use, QString* error);
 
 // Writes the batched rows of one server session on a thread of its own, over a connection of its
 // own: the event loop goes on serving the gateways while a batch reaches the disk. One job runs at

@@ -149,14 +149,15 @@ bool CdrStore::connectServer(Session* s) {
         s->suspect = true;
         return fail(QStringLiteral("cannot open ") + path(), db.lastError().text());
     }
-    // The server's notices ("already exists, skipping") are no news to anyone.
-    QSqlQuery quiet(db);
-    quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
     // Only a pending record must be on disk before its acknowledgement goes out: its
     // transaction asks for that itself. Everything else (the move into cdr above all) may
     // reach the disk a moment later; lost to a crash, the record is still pending and the
     // next download settles it by its ID.
-    quiet.exec(QStringLiteral("SET synchronous_commit TO off"));
+    QString error;
+    if (!cdrserver::setUpSession(db, cdrserver::SessionUse::General, &error)) {
+        s->suspect = true;
+        return fail(QStringLiteral("cannot open ") + path(), error);
+    }
     return true;
 }
 

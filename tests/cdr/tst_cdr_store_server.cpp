@@ -317,6 +317,51 @@ private slots:
         QVERIFY(store.isPending(QStringLiteral("11"), QStringLiteral("5")));
     }
 
+    // A collector's statements run for as long as it does, while the tables grow from nothing: each
+    // record must be looked up by its key, not by reading every record stored so far (a plan kept
+    // from the first runs on empty tables would). The server counts the rows its scans read.
+    void aGrowingStoreIsReadByKeyNotWhole() {
+        std::unique_ptr<testsupport::PgCluster> fresh;
+        HALYARD_START_PG_CLUSTER_OR_SKIP(fresh);
+        constexpr int kGateways = 16, kRounds = 25, kRecords = kGateways * kRounds;
+        {
+            // Gateways whose records come together are written together, several rows at once.
+            std::vector<std::unique_ptr<CdrStore>> stores;
+            for (int g = 0; g < kGateways; ++g) {
+                stores.push_back(std::make_unique<CdrStore>(QString()));
+                QVERIFY(stores.back()->setServer(fresh->url()));
+                stores.back()->setBatchedWrites(true);
+                stores.back()->setEsn(QStringLiteral("GROW-%1").arg(g));
+            }
+            for (int round = 1; round <= kRounds; ++round) {
+                const QByteArray id = QByteArray::number(round);
+                int answered = 0;
+                for (auto& store : stores)
+                    store->putPendingThen(batchRecord(id.constData()),
+                                          [&answered](CdrStore::PendingOutcome) { ++answered; });
+                QVERIFY(testsupport::waitUntil([&answered] { return answered == kGateways; }));
+                for (auto& store : stores)
+                    store->takePendingThen(QStringLiteral("11"), QString::fromLatin1(id),
+                                           [](std::optional<CdrRecord>, bool) {});
+                if (round % 5 == 0)
+                    QVERIFY(stores.front()->checkpoint());
+            }
+            QVERIFY(stores.front()->checkpoint());
+        }
+        // The server takes a session's counts when the session ends.
+        const QString counts =
+            QStringLiteral("SELECT n_tup_ins, seq_tup_read FROM pg_stat_user_tables WHERE relname = '%1'");
+        QStringList pending, stored;
+        QVERIFY(testsupport::waitUntil([&] {
+            pending = fresh->query(counts.arg(QStringLiteral("cdr_pending")));
+            stored = fresh->query(counts.arg(QStringLiteral("cdr_stored")));
+            return pending.value(0).startsWith(QStringLiteral("%1|").arg(kRecords)) &&
+                   stored.value(0).startsWith(QStringLiteral("%1|").arg(kRecords));
+        }));
+        const int rowsScanned = stored.value(0).section(u'|', 1).toInt();
+        QVERIFY2(rowsScanned < kRecords, qPrintable(QStringLiteral("%1 rows scanned").arg(rowsScanned)));
+    }
+
     // The calls page reads the connected gateway's rows; the "Access" export is a database file of them.
     void theCallsListAndTheDatabaseCopyShowOneGateway() {
         CdrStore store{QString()}, other{QString()};
