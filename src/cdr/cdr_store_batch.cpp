@@ -133,9 +133,8 @@ void CdrStore::startNextBatch(Session* s) {
     s->flushScheduled = false;
     // Work queued on a session that has since been lost was queued under a lock that went with it;
     // it is answered once the queues are in order again (an answer may queue more work).
-    const auto stale = [s](const auto& item) { return item.generation != s->generation; };
-    if (std::any_of(s->pendingQueue.begin(), s->pendingQueue.end(), stale) ||
-        std::any_of(s->moveQueue.begin(), s->moveQueue.end(), stale)) {
+    const auto stale = [s](const auto& item) { return s->isStale(item); };
+    if (s->holdsStale(s->pendingQueue) || s->holdsStale(s->moveQueue)) {
         std::vector<QueuedPending> stalePending;
         std::vector<QueuedMove> staleMoves;
         for (auto& item : s->pendingQueue)
@@ -178,8 +177,7 @@ void CdrStore::startPendingBatch(Session* s) {
     if (s->pendingQueue.empty() || writer(s, s->pendingWriter).busy())
         return;
     // Records queued on a lost session are answered by startNextBatch.
-    if (std::any_of(s->pendingQueue.begin(), s->pendingQueue.end(),
-                    [s](const QueuedPending& item) { return item.generation != s->generation; }))
+    if (s->holdsStale(s->pendingQueue))
         return;
     // A pending record with the key of a move not yet written waits for it: the gateway reused the
     // ID of a record it deleted, and the old record is moved before the new one takes its place.
@@ -213,8 +211,7 @@ void CdrStore::startMoveBatch(Session* s) {
     if (s->moveQueue.empty() || writer(s, s->moveWriter).busy())
         return;
     // Moves queued on a lost session are answered by startNextBatch.
-    if (std::any_of(s->moveQueue.begin(), s->moveQueue.end(),
-                    [s](const QueuedMove& move) { return move.generation != s->generation; })) {
+    if (s->holdsStale(s->moveQueue)) {
         scheduleFlush(s);
         return;
     }

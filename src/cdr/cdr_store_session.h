@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,11 @@ struct CdrStore::Session {
     int failedBatches = 0;
     QObject context; // the batch timer's context
     std::size_t queued() const { return pendingQueue.size() + moveQueue.size(); }
+    // Work queued on a generation lost since then was queued under a lock that went with it.
+    template <typename Item> bool isStale(const Item& item) const { return item.generation != generation; }
+    template <typename Item> bool holdsStale(const std::vector<Item>& queue) const {
+        return std::any_of(queue.begin(), queue.end(), [this](const Item& item) { return isStale(item); });
+    }
 
     // Statements of the batched writes, prepared once per generation (the text grows with the
     // number of rows, so there is one per size).
@@ -67,7 +73,6 @@ struct CdrStore::Session {
     bool draining = false; // everything queued is written now
     // The session flushes its batches before it goes (CdrStore::setServer), so its writers are idle
     // when they are destroyed.
-    // Pending records and moves have a writer each, so that no acknowledgement waits for a move.
     // Pending records and moves have a writer each, so that no acknowledgement waits for a move.
     std::unique_ptr<cdrserver::Writer> pendingWriter;
     std::unique_ptr<cdrserver::Writer> moveWriter;
