@@ -18,7 +18,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,9 +77,27 @@ long rssKiB(qint64 pid) {
     return -1;
 }
 
+// Ctrl+C or SIGTERM ends the run early; returning from main stops the collector and the server.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int) {
+    g_interrupted = true;
+}
+
+// Waits until done or for ms at most; false once the run was interrupted.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    testsupport::waitUntil([&done] { return g_interrupted || done(); }, ms);
+    return !g_interrupted;
+}
+
 void say(const QString& text) {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+int interrupted() {
+    say(QStringLiteral("Interrupted: the collector and the server are stopped."));
+    return 130;
 }
 
 } // namespace
@@ -96,6 +117,8 @@ int main(int argc, char* argv[]) {
          {"skip-memory", "Only the throughput run."}});
     parser.addHelpOption();
     parser.process(app);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     const int gateways = parser.value("gateways").toInt();
     const int records = parser.value("records").toInt();
 
@@ -128,8 +151,8 @@ int main(int argc, char* argv[]) {
                 collector.start(program(), {QStringLiteral("--fleet"), sims.fleet(dir.path(), 60),
                                             QStringLiteral("--data-dir"), dir.path(),
                                             QStringLiteral("--once"), QStringLiteral("--store"), store});
-                testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; },
-                                       30 * 60 * 1000);
+                if (!waitFor([&] { return collector.state() == QProcess::NotRunning; }, 30 * 60 * 1000))
+                    return interrupted();
                 const double s = clock.elapsed() / 1000.0;
                 const int stored = gateways * records - sims.held();
                 const QString name =
@@ -191,7 +214,8 @@ int main(int argc, char* argv[]) {
         clock.start();
         QStringList curve;
         for (int t = 0; t <= minutes * 60; t += sampleSeconds) {
-            testsupport::waitUntil([&] { return clock.elapsed() >= qint64(t) * 1000; }, sampleSeconds * 2000);
+            if (!waitFor([&] { return clock.elapsed() >= qint64(t) * 1000; }, sampleSeconds * 2000))
+                return interrupted();
             const QStringList rows =
                 pg.query(QStringLiteral("SELECT count(*) FROM cdr WHERE esn LIKE 'M-%'"));
             curve << QStringLiteral("%1 s: %2 KiB (%3 records stored)")
@@ -201,7 +225,7 @@ int main(int argc, char* argv[]) {
             say(QStringLiteral("  ") + curve.back());
         }
         collector.terminate();
-        testsupport::waitUntil([&] { return collector.state() == QProcess::NotRunning; }, 30000);
+        waitFor([&] { return collector.state() == QProcess::NotRunning; }, 30000);
         say(QStringLiteral("  stopped with exit code %1").arg(collector.exitCode()));
     }
     return 0;
