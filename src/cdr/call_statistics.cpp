@@ -1,5 +1,8 @@
 #include "call_statistics.h"
 
+#include "cdr/cdr_server_writer.h"
+#include "cdr/cdr_store.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -29,6 +32,35 @@ const QString kSeconds =
                    "CAST(substr(Duration,1,instr(Duration,'.')-1) AS INTEGER)*60+"
                    "CAST(substr(Duration,instr(Duration,'.')+1) AS INTEGER) "
                    "ELSE CAST(Duration AS INTEGER)*60 END");
+
+// The same counting on a server, whose SQL has no instr() and no GLOB and whose casts fail on text
+// that is no number: a duration that is no "m.ss" or "m" counts as answered, without seconds.
+const QString kServerAnswered = QStringLiteral("CASE WHEN Duration NOT IN ('','0') THEN 1 ELSE 0 END");
+const QString kServerSeconds =
+    QStringLiteral("CASE WHEN Duration ~ '^[0-9]{1,9}[.][0-9]{1,9}$' THEN "
+                   "CAST(split_part(Duration,'.',1) AS BIGINT)*60+CAST(split_part(Duration,'.',2) AS BIGINT) "
+                   "WHEN Duration ~ '^[0-9]{1,9}$' THEN CAST(Duration AS BIGINT)*60 ELSE 0 END");
+
+enum class Dialect { File, Server };
+
+// The grouped query: one row per day, hour, port and SIM of the period (two bound days), and on a
+// server of one gateway (its ESN bound first).
+QString bucketSql(Dialect dialect, bool dayFirst) {
+    const bool server = dialect == Dialect::Server;
+    // Year-first texts compare as they are; day-first ones through their digits turned round
+    // (still read from a file's index without a sort, as the grouping follows the index).
+    const QString where = dayFirst ? QStringLiteral("(substr(OriginateTime,7,2)||substr(OriginateTime,4,2)||"
+                                                    "substr(OriginateTime,1,2)) BETWEEN ? AND ? AND ") +
+                                         kDayKey +
+                                         (server ? QStringLiteral(" ~ '^[0-9]{2}-[0-9]{2}-[0-9]{2}$'")
+                                                 : QStringLiteral(" GLOB '[0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"))
+                                   : kDayKey + QStringLiteral(" BETWEEN ? AND ?");
+    return QStringLiteral("SELECT ") + kDayKey + u',' + kHourKey + QStringLiteral(",port,sim,count(*),sum(") +
+           (server ? kServerAnswered : kAnswered) + QStringLiteral("),sum(") +
+           (server ? kServerSeconds : kSeconds) + QStringLiteral(") FROM CDR WHERE ") +
+           (server ? QStringLiteral("esn = ? AND ") : QString()) + where +
+           QStringLiteral(" GROUP BY 1,2,3,4");
+}
 
 // "yy-mm-dd" (or "dd-mm-yy") of a day.
 QString dayText(const QDate& day, bool dayFirst) {
@@ -73,6 +105,66 @@ Counts& Counts::operator+=(const Counts& other) {
 
 namespace {
 
+// Binds the period to the prepared grouped query (after the ESN, when it has one), runs it and reads
+// its rows into the result's buckets.
+void runBucketQuery(QSqlQuery& q, const Query& request, Buckets* result) {
+    q.addBindValue(request.dayFirst ? sortableDay(request.from) : dayText(request.from, false));
+    q.addBindValue(request.dayFirst ? sortableDay(request.to) : dayText(request.to, false));
+    if (!q.exec()) {
+        result->error = q.lastError().text();
+        return;
+    }
+    while (q.next()) {
+        const QDate day = dayOf(q.value(0).toString(), request.dayFirst);
+        const int hour = twoDigits(q.value(1).toString());
+        if (!day.isValid() || hour < 0 || hour > 23 || day < request.from || day > request.to)
+            continue;
+        result->buckets.push_back(
+            {day,
+             hour,
+             q.value(2).toString(),
+             q.value(3).toString(),
+             {q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()}});
+    }
+    result->ok = !q.lastError().isValid();
+    if (!result->ok)
+        result->error = q.lastError().text();
+}
+
+// One gateway's buckets in a server's table, on a connection of its own (so it may run on any thread).
+Buckets queryServer(const Source& source, const Query& request) {
+    Buckets result;
+    const QString name =
+        QStringLiteral("call-statistics-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        cdrserver::configureConnection(db, source.server, CdrStore::kServerConnectSeconds);
+        QString error;
+        if (!db.open()) {
+            result.error = db.lastError().text();
+        } else if (!cdrserver::setUpSession(db, cdrserver::SessionUse::General, &error)) {
+            result.error = error;
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            // A server where no call was ever stored has no calls.
+            if (!q.exec(QStringLiteral("SELECT to_regclass('cdr') IS NOT NULL")) || !q.next()) {
+                result.error = q.lastError().text();
+            } else if (!q.value(0).toBool()) {
+                result.ok = true;
+            } else {
+                q.prepare(bucketSql(Dialect::Server, request.dayFirst));
+                q.addBindValue(source.esn);
+                runBucketQuery(q, request, &result);
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
 // The buckets of part of the period, on a connection of its own. With makeIndex the index is made first
 // when the file has none; without count nothing else is done.
 Buckets queryPart(const QString& databasePath, const Query& request, bool makeIndex, bool count = true) {
@@ -98,39 +190,8 @@ Buckets queryPart(const QString& databasePath, const Query& request, bool makeIn
             } else if (!count) {
                 result.ok = true;
             } else {
-                // Year-first texts compare as they are; day-first ones through their digits turned round
-                // (still read from the index, without a sort, as the grouping follows the index).
-                const QString where =
-                    request.dayFirst
-                        ? QStringLiteral("(substr(OriginateTime,7,2)||substr(OriginateTime,4,2)||"
-                                         "substr(OriginateTime,1,2)) BETWEEN ? AND ? AND ") +
-                              kDayKey + QStringLiteral(" GLOB '[0-9][0-9]-[0-9][0-9]-[0-9][0-9]'")
-                        : kDayKey + QStringLiteral(" BETWEEN ? AND ?");
-                q.prepare(QStringLiteral("SELECT ") + kDayKey + u',' + kHourKey +
-                          QStringLiteral(",port,sim,count(*),sum(") + kAnswered + QStringLiteral("),sum(") +
-                          kSeconds + QStringLiteral(") FROM CDR WHERE ") + where +
-                          QStringLiteral(" GROUP BY 1,2,3,4"));
-                q.addBindValue(request.dayFirst ? sortableDay(request.from) : dayText(request.from, false));
-                q.addBindValue(request.dayFirst ? sortableDay(request.to) : dayText(request.to, false));
-                if (!q.exec()) {
-                    result.error = q.lastError().text();
-                } else {
-                    while (q.next()) {
-                        const QDate day = dayOf(q.value(0).toString(), request.dayFirst);
-                        const int hour = twoDigits(q.value(1).toString());
-                        if (!day.isValid() || hour < 0 || hour > 23 || day < request.from || day > request.to)
-                            continue;
-                        result.buckets.push_back(
-                            {day,
-                             hour,
-                             q.value(2).toString(),
-                             q.value(3).toString(),
-                             {q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()}});
-                    }
-                    result.ok = !q.lastError().isValid();
-                    if (!result.ok)
-                        result.error = q.lastError().text();
-                }
+                q.prepare(bucketSql(Dialect::File, request.dayFirst));
+                runBucketQuery(q, request, &result);
             }
             q = QSqlQuery();
             db.close();
@@ -140,18 +201,13 @@ Buckets queryPart(const QString& databasePath, const Query& request, bool makeIn
     return result;
 }
 
-} // namespace
-
-Buckets query(const QString& databasePath, const Query& request) {
-    Buckets result;
-    if (!request.from.isValid() || !request.to.isValid() || request.to < request.from) {
-        result.error = QStringLiteral("the period is not valid");
-        return result;
-    }
+// A file's buckets of a valid period.
+Buckets queryFile(const QString& databasePath, const Query& request) {
     // A gateway without a database has no calls; asking never makes the file.
     if (!QFileInfo::exists(databasePath)) {
-        result.ok = true;
-        return result;
+        Buckets none;
+        none.ok = true;
+        return none;
     }
     const qint64 days = request.from.daysTo(request.to) + 1;
     if (days < 2)
@@ -176,6 +232,27 @@ Buckets query(const QString& databasePath, const Query& request) {
         return late;
     early.buckets.insert(early.buckets.end(), late.buckets.begin(), late.buckets.end());
     return early;
+}
+
+} // namespace
+
+Buckets query(const Source& source, const Query& request) {
+    if (!request.from.isValid() || !request.to.isValid() || request.to < request.from) {
+        Buckets result;
+        result.error = QStringLiteral("the period is not valid");
+        return result;
+    }
+    return source.server.isEmpty() ? queryFile(source.file, request) : queryServer(source, request);
+}
+
+Buckets query(const QString& databasePath, const Query& request) {
+    return query(Source{databasePath, QString(), QString()}, request);
+}
+
+Source sourceOf(const CdrStore& store) {
+    if (store.usesServer())
+        return {QString(), store.serverUrl(), store.esn()};
+    return {store.path(), QString(), QString()};
 }
 
 Figures fold(const std::vector<Bucket>& buckets, const QDate& from, const QDate& to, const Subject& subject) {
@@ -294,12 +371,11 @@ void CallStatisticsRunner::wait() {
         m_thread->wait();
 }
 
-bool CallStatisticsRunner::start(const QString& databasePath, const callstats::Query& request) {
+bool CallStatisticsRunner::start(const callstats::Source& source, const callstats::Query& request) {
     if (m_thread)
         return false;
     auto result = std::make_shared<callstats::Buckets>();
-    m_thread = QThread::create(
-        [databasePath, request, result] { *result = callstats::query(databasePath, request); });
+    m_thread = QThread::create([source, request, result] { *result = callstats::query(source, request); });
     connect(m_thread, &QThread::finished, this, [this, result] {
         m_thread->deleteLater();
         m_thread = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CdrStore;
 class QThread;
 
 // Call statistics of a gateway's CDR database: calls per hour, answer-seizure
@@ -71,6 +72,19 @@ struct Buckets {
 // file has none (once per file; on a large old file that takes a while).
 Buckets query(const QString& databasePath, const Query& request);
 
+// Where a gateway's calls are: its database file, or its rows in a server's
+// table shared by every gateway.
+struct Source {
+    QString file;
+    QString server; // a postgresql:// address
+    QString esn;    // the gateway whose rows the server holds
+};
+// The calls of the store as it is now.
+Source sourceOf(const CdrStore& store);
+// The grouped query on either kind of source (a server's: one gateway's rows,
+// on a connection of its own, counted by the same rules as a file's).
+Buckets query(const Source& source, const Query& request);
+
 // Which calls a figure counts: a port ("" all ports) and a SIM of it ("" all SIMs).
 struct Subject {
     QString port;
@@ -125,7 +139,7 @@ public:
     explicit CallStatisticsRunner(QObject* parent = nullptr);
     ~CallStatisticsRunner() override;
 
-    bool start(const QString& databasePath, const callstats::Query& request);
+    bool start(const callstats::Source& source, const callstats::Query& request);
     bool isRunning() const { return m_thread != nullptr; }
     // Waits for a running query to end (used when the program closes).
     void wait();

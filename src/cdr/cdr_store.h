@@ -75,6 +75,10 @@ public:
     // False, with the reason, for a text that names no server.
     bool setServer(const QString& url, QString* error = nullptr);
     bool usesServer() const { return !m_server.isEmpty(); }
+    // The server's address as given, password included (for another connection; never shown).
+    QString serverUrl() const { return m_server; }
+    // How long opening the server may take before it counts as unreachable.
+    static constexpr int kServerConnectSeconds = 5;
     // Whether a text names a server rather than a file.
     static bool isServerUrl(const QString& text);
     // The gateway whose rows the server store reads and writes (ignored for a file).
@@ -168,8 +172,6 @@ private:
     struct Session;
     struct QueuedPending;
     struct QueuedMove;
-    // How long opening the server may take before it counts as unreachable.
-    static constexpr int kServerConnectSeconds = 5;
     static std::map<QString, std::unique_ptr<Session>>& sessions();
     QSqlDatabase database() const;
     bool openServer();

@@ -1,6 +1,7 @@
 #include "cdr/cdr_store.h"
 #include "cdr/ui/call_statistics_view.h"
 #include "cdr_rig.h"
+#include "pg_cluster.h"
 #include "seams/scripted_prompter.h"
 #include "settings/cdr_settings.h"
 #include "test_main.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -151,6 +153,43 @@ private slots:
         QVERIFY(spy.wait(5000));
         QCOMPARE(view.figures().total.calls, 0);
         QVERIFY(!QFile::exists(dir.filePath("data/CDRHG9.mdb")));
+    }
+
+    // On a server shared by every gateway the tab counts the connected gateway's calls, and a server it
+    // cannot reach is named in the box, never shown as a period without calls.
+    void aServerStoreCountsTheConnectedGatewaysCalls() {
+        std::unique_ptr<testsupport::PgCluster> pg;
+        HALYARD_START_PG_CLUSTER_OR_SKIP(pg);
+        QTemporaryDir dir;
+        CdrStore store(dir.filePath("CDR.mdb")), other(dir.filePath("CDR.mdb"));
+        QVERIFY(store.setServer(pg->url()));
+        QVERIFY(other.setServer(pg->url()));
+        CdrSettings settings;
+        ScriptedPrompter prompter;
+        CallStatisticsView view({store, settings, prompter});
+        view.setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 2));
+        QVERIFY(!view.showStatistics()); // no gateway connected yet
+        QCOMPARE(view.findChild<QLabel*>("lblStatsState")->text(),
+                 QStringLiteral("No call records of a gateway yet."));
+
+        store.setEsn(QStringLiteral("VIEW-1"));
+        other.setEsn(QStringLiteral("VIEW-2"));
+        QVERIFY(store.append(viewCall("1", "1", "26-03-01 09:15:00", "1.05")));
+        QVERIFY(store.append(viewCall("2", "1", "26-03-02 11:15:00", "0")));
+        QVERIFY(other.append(viewCall("1", "1", "26-03-01 09:20:00", "2.00")));
+        QSignalSpy spy(&view, &CallStatisticsView::shown);
+        QVERIFY(view.showStatistics());
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(view.figures().total, (callstats::Counts{2, 1, 65}));
+        QVERIFY(prompter.prompts().empty());
+
+        QVERIFY2(pg->stop(), qPrintable(pg->error()));
+        QVERIFY(view.showStatistics());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isRunning(), 10000);
+        QCOMPARE(prompter.last().title, QStringLiteral("Statistics"));
+        QVERIFY2(prompter.last().text.startsWith(QStringLiteral("The call records could not be counted: ")),
+                 qPrintable(prompter.last().text));
+        QVERIFY(view.findChild<QPushButton*>("cmdStatsShow")->isEnabled());
     }
 };
 

@@ -1,5 +1,6 @@
 // The call record store on a real PostgreSQL server: one table for every gateway, the keys that
 // make a second copy of a record impossible, and the advisory lock per gateway.
+#include "cdr/call_statistics.h"
 #include "cdr/calls_list_model.h"
 #include "cdr/cdr_store.h"
 #include "console_rig.h"
@@ -8,6 +9,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -19,6 +21,33 @@ CdrRecord serverRecord(const QString& dialed) {
     r[CdrRecord::Direction] = QStringLiteral("OUT");
     r[CdrRecord::Dialed_CLI] = dialed;
     return r;
+}
+
+// A call of a port and SIM that started at originate ("yy-mm-dd hh:mm:ss", or day first) and lasted
+// duration ("m.ss"; "0" or empty: never answered).
+CdrRecord timedCall(const QString& port, const QString& sim, const QString& originate,
+                    const QString& duration) {
+    CdrRecord r = serverRecord(QStringLiteral("8002"));
+    r[CdrRecord::port] = port;
+    r[CdrRecord::sim] = sim;
+    r[CdrRecord::OriginateTime] = originate + QStringLiteral(" Mo");
+    r[CdrRecord::Duration] = duration;
+    return r;
+}
+
+// Buckets as comparable lines, "day hour port/sim calls/answered/seconds", sorted.
+QStringList bucketLines(const callstats::Buckets& result) {
+    QStringList lines;
+    for (const callstats::Bucket& b : result.buckets)
+        lines << QStringLiteral("%1 %2 %3/%4 %5/%6/%7")
+                     .arg(b.day.toString(Qt::ISODate))
+                     .arg(b.hour)
+                     .arg(b.port, b.sim)
+                     .arg(b.counts.calls)
+                     .arg(b.counts.answered)
+                     .arg(b.counts.seconds);
+    lines.sort();
+    return lines;
 }
 
 CdrStore::Pending batchRecord(const char* id) {
@@ -360,6 +389,72 @@ private slots:
         }));
         const int rowsScanned = stored.value(0).section(u'|', 1).toInt();
         QVERIFY2(rowsScanned < kRecords, qPrintable(QStringLiteral("%1 rows scanned").arg(rowsScanned)));
+    }
+
+    // The statistics of a gateway whose calls are on the server count its rows only, by the rules a
+    // database file is counted by: the same calls give the same buckets either way.
+    void theStatisticsOfAServerCountOneGatewayAsAFileWould_data() {
+        QTest::addColumn<bool>("dayFirst");
+        QTest::newRow("year first") << false;
+        QTest::newRow("day first") << true;
+    }
+    void theStatisticsOfAServerCountOneGatewayAsAFileWould() {
+        QFETCH(bool, dayFirst);
+        const auto written = [dayFirst](const QString& yearFirst) {
+            return dayFirst ? yearFirst.mid(6, 2) + u'-' + yearFirst.mid(3, 2) + u'-' + yearFirst.left(2) +
+                                  yearFirst.mid(8)
+                            : yearFirst;
+        };
+        const std::vector<CdrRecord> calls{
+            timedCall("1", "0", written("26-03-01 09:15:00"), "1.07"),
+            timedCall("1", "0", written("26-03-01 09:40:00"), "0"),
+            timedCall("1", "1", written("26-03-01 23:59:59"), "12.00"), // counted on the day it began
+            timedCall("2", "3", written("26-03-02 00:00:01"), ""),
+            timedCall("2", "3", written("26-03-02 14:05:00"), "3"),
+            timedCall("2", "0", written("26-03-03 10:00:00"), "abc"),  // answered, no seconds
+            timedCall("1", "0", written("26-02-28 10:00:00"), "1.00"), // before the period
+            timedCall("1", "0", QStringLiteral("no date"), "1.00"),    // in no period
+        };
+        const QString esn = QStringLiteral("STATS-%1").arg(dayFirst ? 2 : 1);
+        QTemporaryDir dir;
+        CdrStore file{QString()}, server{QString()}, other{QString()};
+        file.setPath(dir.filePath(QStringLiteral("CDR.mdb")));
+        QVERIFY(server.setServer(m_pg->url()));
+        server.setEsn(esn);
+        QVERIFY(other.setServer(m_pg->url()));
+        other.setEsn(esn + QStringLiteral("-OTHER"));
+        for (const CdrRecord& call : calls) {
+            QVERIFY2(file.append(call), qPrintable(file.lastError()));
+            QVERIFY2(server.append(call), qPrintable(server.lastError()));
+            QVERIFY2(other.append(call), qPrintable(other.lastError())); // another gateway's calls
+        }
+        file.close();
+        const callstats::Query period{QDate(2026, 3, 1), QDate(2026, 3, 3), dayFirst};
+        const callstats::Buckets fromFile = callstats::query(callstats::sourceOf(file), period);
+        const callstats::Buckets fromServer = callstats::query(callstats::sourceOf(server), period);
+        QVERIFY2(fromFile.ok, qPrintable(fromFile.error));
+        QVERIFY2(fromServer.ok, qPrintable(fromServer.error));
+        QCOMPARE(bucketLines(fromServer), bucketLines(fromFile));
+        QCOMPARE(bucketLines(fromServer), (QStringList{"2026-03-01 23 1/1 1/1/720", "2026-03-01 9 1/0 2/1/67",
+                                                       "2026-03-02 0 2/3 1/0/0", "2026-03-02 14 2/3 1/1/180",
+                                                       "2026-03-03 10 2/0 1/1/0"}));
+    }
+
+    // A server that cannot be reached, or holds no calls at all, says so: it never counts as a gateway
+    // without calls by mistake, nor the other way round.
+    void theStatisticsOfAServerWithoutCallsOrUnreachable() {
+        const callstats::Query period{QDate(2026, 3, 1), QDate(2026, 3, 3), false};
+        std::unique_ptr<testsupport::PgCluster> empty;
+        HALYARD_START_PG_CLUSTER_OR_SKIP(empty);
+        const callstats::Buckets none =
+            callstats::query(callstats::Source{QString(), empty->url(), QStringLiteral("GW1")}, period);
+        QVERIFY2(none.ok, qPrintable(none.error));
+        QVERIFY(none.buckets.empty());
+        QVERIFY2(empty->stop(), qPrintable(empty->error()));
+        const callstats::Buckets down =
+            callstats::query(callstats::Source{QString(), empty->url(), QStringLiteral("GW1")}, period);
+        QVERIFY(!down.ok);
+        QVERIFY(!down.error.isEmpty());
     }
 
     // The calls page reads the connected gateway's rows; the "Access" export is a database file of them.

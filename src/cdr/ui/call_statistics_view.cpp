@@ -252,13 +252,14 @@ bool CallStatisticsView::showStatistics() {
                               QStringLiteral("The period ends before it starts."), Prompt::Icon::Warning});
         return false;
     }
-    const QString path = m_parts.store.path();
-    if (path.isEmpty()) {
+    // A server holds the rows of the gateway connected; a file is the gateway's own.
+    const callstats::Source source = callstats::sourceOf(m_parts.store);
+    if (source.server.isEmpty() ? source.file.isEmpty() : source.esn.isEmpty()) {
         m_state->setText(QStringLiteral("No call records of a gateway yet."));
         return false;
     }
     const bool dayFirst = m_parts.settings.DateFormat.trimmed().toLongLong() != 0;
-    if (!m_runner.start(path, {from, to, dayFirst}))
+    if (!m_runner.start(source, {from, to, dayFirst}))
         return false;
     m_from = from;
     m_to = to;
