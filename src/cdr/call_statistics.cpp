@@ -153,6 +153,9 @@ Buckets queryServer(const Source& source, const Query& request) {
             } else if (!q.value(0).toBool()) {
                 result.ok = true;
             } else {
+                // The groups are few (days x hours x ports x SIMs) where the server expects many: counted
+                // in memory they come twice as fast as sorted (a month of a million calls, 1.2 s).
+                q.exec(QStringLiteral("SET enable_sort TO off"));
                 q.prepare(bucketSql(Dialect::Server, request.dayFirst));
                 q.addBindValue(source.esn);
                 runBucketQuery(q, request, &result);
