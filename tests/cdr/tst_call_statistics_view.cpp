@@ -182,6 +182,11 @@ private slots:
         QVERIFY(spy.wait(10000));
         QCOMPARE(view.figures().total, (callstats::Counts{2, 1, 65}));
         QVERIFY(prompter.prompts().empty());
+        // A picture of the counted tab for a look by eye, when asked for.
+        if (const QString shots = qEnvironmentVariable("HALYARD_TEST_SHOTS"); !shots.isEmpty()) {
+            view.resize(1000, 700);
+            view.grab().save(shots + QStringLiteral("/statistics_server.png"));
+        }
 
         QVERIFY2(pg->stop(), qPrintable(pg->error()));
         QVERIFY(view.showStatistics());
