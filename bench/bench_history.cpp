@@ -1,6 +1,7 @@
 // The monitor's history and the call statistics:
 // 1. the statistics of a month of 1,000,000 stored calls (the grouped query and the figures of the
-//    period), the first time (which makes the index) and after;
+//    period), the first time (which makes the index) and after; then the same month of one gateway
+//    on a PostgreSQL server whose table holds as many calls of 19 other gateways beside them;
 // 2. 10,000 status indications a second for 10 s from a loopback peer into the whole console with its port
 //    timeline writing to its history file and every alarm rule on, while a 5 ms timer measures how late the
 //    event loop answers;
@@ -14,6 +15,7 @@
 #include "console_flood_rig.h"
 #include "monitor/gateway_monitor.h"
 #include "monitor/port_timeline.h"
+#include "pg_cluster.h"
 #include "seams/scripted_prompter.h"
 #include "seams/timer_source.h"
 #include "settings/monitor_history_settings.h"
@@ -109,6 +111,56 @@ void statistics(const QString& dir, int rows) {
     const callstats::Buckets b = callstats::query(path, week);
     std::printf("statistics of one week: query %lld ms (%zu buckets)\n", static_cast<long long>(t.elapsed()),
                 b.buckets.size());
+}
+
+// The same month, as a fleet's server holds it: rows calls of the gateway counted, spread over March as
+// fillMonth spreads them, and as many calls of 19 other gateways in the same table.
+void serverStatistics(int rows) {
+    testsupport::PgCluster pg;
+    if (!pg.start()) {
+        std::printf("statistics on a server: skipped (%s)\n", qPrintable(pg.error()));
+        return;
+    }
+    {
+        CdrStore tables{QString()}; // makes the server's tables as the console and the collector do
+        tables.setServer(pg.url());
+        tables.setEsn(QStringLiteral("MONTH-0"));
+        if (!tables.open()) {
+            std::printf("statistics on a server: %s\n", qPrintable(tables.lastError()));
+            return;
+        }
+    }
+    QStringList names(CdrRecord::columnNames().begin(), CdrRecord::columnNames().end());
+    const QString at = QStringLiteral("timestamp '2026-03-01' + (i / 2) * interval '1 second' * %1 / %2")
+                           .arg(31LL * 24 * 3600)
+                           .arg(rows);
+    const QString values =
+        QStringLiteral("CASE WHEN i % 2 = 0 THEN 'MONTH-0' ELSE 'OTHER-' || (i % 19) END, "
+                       "((i / 2) % 2 + 1)::text, ((i / 4) % 4 + 1)::text, 'OUT', 'Voice', '8997201200', "
+                       "'05' || (i % 100000000), '', to_char(%1, 'YY-MM-DD HH24:MI:SS') || ' Mo', '', '', "
+                       "CASE WHEN (i / 2) % 3 = 0 THEN '0' ELSE ((i / 2) % 9) || '.' || "
+                       "lpad(((i / 2) % 60)::text, 2, '0') END, '16', '0', '-73db', '62', '42501'")
+            .arg(at);
+    QElapsedTimer t;
+    t.start();
+    pg.query(QStringLiteral("INSERT INTO cdr (esn,") + names.join(u',') + QStringLiteral(") SELECT ") +
+             values + QStringLiteral(" FROM generate_series(0, %1) i; ANALYZE cdr").arg(2LL * rows - 1));
+    const QStringList counted = pg.query(QStringLiteral("SELECT count(*) FROM cdr WHERE esn = 'MONTH-0'"));
+    std::printf("filled the server with %lld calls, %s of the gateway counted, in %lld ms\n", 2LL * rows,
+                qPrintable(counted.value(0)), static_cast<long long>(t.elapsed()));
+    const callstats::Source source{QString(), pg.url(), QStringLiteral("MONTH-0")};
+    const callstats::Query month{QDate(2026, 3, 1), QDate(2026, 3, 31), false};
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        const callstats::Buckets b = callstats::query(source, month);
+        const qint64 queryMs = t.elapsed();
+        const callstats::Figures f = callstats::fold(b.buckets, month.from, month.to);
+        std::printf(
+            "statistics on the server: query %lld ms, %zu buckets; %lld calls, ASR %.1f %%, ACD %lld s%s\n",
+            static_cast<long long>(queryMs), b.buckets.size(), static_cast<long long>(f.total.calls),
+            f.total.asr(), static_cast<long long>(f.total.acd()),
+            b.ok ? "" : qPrintable(QStringLiteral(" (failed: ") + b.error + QLatin1Char(')')));
+    }
 }
 
 // Lines of signal and registration changes of both ports, paced by the caller.
@@ -236,6 +288,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("data"));
     statistics(dir.path(), rows);
+    serverStatistics(rows);
     timelineFlood(dir.path());
     timelineMemory(dir.path());
     return 0;
