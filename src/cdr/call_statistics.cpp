@@ -131,76 +131,84 @@ void runBucketQuery(QSqlQuery& q, const Query& request, Buckets* result) {
         result->error = q.lastError().text();
 }
 
-// One gateway's buckets in a server's table, on a connection of its own (so it may run on any thread).
+// A connection of its own for one count (so that a count may run on any thread), let go with it; the
+// queries on it are made after it, so they end before it does.
+class OwnConnection {
+public:
+    explicit OwnConnection(const QString& driver)
+        : m_name(QStringLiteral("call-statistics-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+          m_db(QSqlDatabase::addDatabase(driver, m_name)) {}
+    ~OwnConnection() {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// One gateway's buckets in a server's table.
 Buckets queryServer(const Source& source, const Query& request) {
     Buckets result;
-    const QString name =
-        QStringLiteral("call-statistics-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        cdrserver::configureConnection(db, source.server, CdrStore::kServerConnectSeconds);
-        QString error;
-        if (!db.open()) {
-            result.error = db.lastError().text();
-        } else if (!cdrserver::setUpSession(db, cdrserver::SessionUse::General, &error)) {
-            result.error = error;
-        } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            // A server where no call was ever stored has no calls.
-            if (!q.exec(QStringLiteral("SELECT to_regclass('cdr') IS NOT NULL")) || !q.next()) {
-                result.error = q.lastError().text();
-            } else if (!q.value(0).toBool()) {
-                result.ok = true;
-            } else {
-                // The groups are few (days x hours x ports x SIMs) where the server expects many: counted
-                // in memory they come twice as fast as sorted (a month of a million calls, 1.2 s).
-                q.exec(QStringLiteral("SET enable_sort TO off"));
-                q.prepare(bucketSql(Dialect::Server, request.dayFirst));
-                q.addBindValue(source.esn);
-                runBucketQuery(q, request, &result);
-            }
-            q = QSqlQuery();
-            db.close();
-        }
+    OwnConnection connection(QStringLiteral("QPSQL"));
+    QSqlDatabase& db = connection.db();
+    cdrserver::configureConnection(db, source.server, CdrStore::kServerConnectSeconds);
+    if (!db.open()) {
+        result.error = db.lastError().text();
+        return result;
     }
-    QSqlDatabase::removeDatabase(name);
+    if (!cdrserver::setUpSession(db, cdrserver::SessionUse::General, &result.error))
+        return result;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A server where no call was ever stored has no calls.
+    if (!q.exec(QStringLiteral("SELECT to_regclass('cdr') IS NOT NULL")) || !q.next()) {
+        result.error = q.lastError().text();
+    } else if (!q.value(0).toBool()) {
+        result.ok = true;
+    } else {
+        // The groups are few (days x hours x ports x SIMs) where the server expects many: counted in
+        // memory they come about twice as fast as sorted (a month of a million calls, 0.8 s against 2.3 s).
+        q.exec(QStringLiteral("SET enable_sort TO off"));
+        q.prepare(bucketSql(Dialect::Server, request.dayFirst));
+        q.addBindValue(source.esn);
+        runBucketQuery(q, request, &result);
+    }
     return result;
 }
 
-// The buckets of part of the period, on a connection of its own. With makeIndex the index is made first
-// when the file has none; without count nothing else is done.
+// The buckets of part of the period in a file. With makeIndex the index is made first when the file has
+// none; without count nothing else is done.
 Buckets queryPart(const QString& databasePath, const Query& request, bool makeIndex, bool count = true) {
     Buckets result;
-    const QString name =
-        QStringLiteral("call-statistics-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!db.open()) {
-            result.error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            // A file with no calls table has no calls.
-            if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='CDR'"))) {
-                result.error = q.lastError().text();
-            } else if (!q.next()) {
-                result.ok = true;
-            } else if (makeIndex && !q.exec(kIndexSql)) {
-                result.error = q.lastError().text();
-            } else if (!count) {
-                result.ok = true;
-            } else {
-                q.prepare(bucketSql(Dialect::File, request.dayFirst));
-                runBucketQuery(q, request, &result);
-            }
-            q = QSqlQuery();
-            db.close();
-        }
+    OwnConnection connection(QStringLiteral("QSQLITE"));
+    QSqlDatabase& db = connection.db();
+    db.setDatabaseName(databasePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open()) {
+        result.error = db.lastError().text();
+        return result;
     }
-    QSqlDatabase::removeDatabase(name);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A file with no calls table has no calls.
+    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='CDR'"))) {
+        result.error = q.lastError().text();
+    } else if (!q.next()) {
+        result.ok = true;
+    } else if (makeIndex && !q.exec(kIndexSql)) {
+        result.error = q.lastError().text();
+    } else if (!count) {
+        result.ok = true;
+    } else {
+        q.prepare(bucketSql(Dialect::File, request.dayFirst));
+        runBucketQuery(q, request, &result);
+    }
     return result;
 }
 
