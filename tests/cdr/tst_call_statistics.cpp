@@ -11,24 +11,6 @@
 
 namespace {
 
-// A call of port and SIM that started at `originate` ("yy-mm-dd hh:mm:ss" year first) and lasted
-// `duration` ("m.ss", or "0" unanswered).
-CdrRecord statsCall(const QString& port, const QString& sim, const QString& originate,
-                    const QString& duration) {
-    const bool answered = duration != "0";
-    return recordOf({port, sim, "OUT", "Voice", "8997", "0501", "", originate + " Mo",
-                     answered ? originate + " Mo" : "", answered ? originate + " Mo" : "", duration, "16",
-                     "0", "-73db", "62", "42501"});
-}
-
-// The same call written day first ("dd-mm-yy").
-CdrRecord dayFirstCall(const QString& port, const QString& sim, const QString& originate,
-                       const QString& duration) {
-    const QString turned =
-        originate.mid(6, 2) + "-" + originate.mid(3, 2) + "-" + originate.left(2) + originate.mid(8);
-    return statsCall(port, sim, turned, duration);
-}
-
 struct StatsStore {
     QTemporaryDir dir;
     CdrStore store{dir.filePath("data/CDR.mdb")};

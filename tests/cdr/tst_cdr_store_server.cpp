@@ -3,6 +3,7 @@
 #include "cdr/call_statistics.h"
 #include "cdr/calls_list_model.h"
 #include "cdr/cdr_store.h"
+#include "cdr_rig.h"
 #include "console_rig.h"
 #include "pg_cluster.h"
 #include "test_main.h"
@@ -20,18 +21,6 @@ CdrRecord serverRecord(const QString& dialed) {
     r[CdrRecord::sim] = QStringLiteral("0");
     r[CdrRecord::Direction] = QStringLiteral("OUT");
     r[CdrRecord::Dialed_CLI] = dialed;
-    return r;
-}
-
-// A call of a port and SIM that started at originate ("yy-mm-dd hh:mm:ss", or day first) and lasted
-// duration ("m.ss"; "0" or empty: never answered).
-CdrRecord timedCall(const QString& port, const QString& sim, const QString& originate,
-                    const QString& duration) {
-    CdrRecord r = serverRecord(QStringLiteral("8002"));
-    r[CdrRecord::port] = port;
-    r[CdrRecord::sim] = sim;
-    r[CdrRecord::OriginateTime] = originate + QStringLiteral(" Mo");
-    r[CdrRecord::Duration] = duration;
     return r;
 }
 
@@ -400,20 +389,17 @@ private slots:
     }
     void theStatisticsOfAServerCountOneGatewayAsAFileWould() {
         QFETCH(bool, dayFirst);
-        const auto written = [dayFirst](const QString& yearFirst) {
-            return dayFirst ? yearFirst.mid(6, 2) + u'-' + yearFirst.mid(3, 2) + u'-' + yearFirst.left(2) +
-                                  yearFirst.mid(8)
-                            : yearFirst;
+        const auto call = [dayFirst](const QString& port, const QString& sim, const QString& at,
+                                     const QString& duration) {
+            return dayFirst ? dayFirstCall(port, sim, at, duration) : statsCall(port, sim, at, duration);
         };
         const std::vector<CdrRecord> calls{
-            timedCall("1", "0", written("26-03-01 09:15:00"), "1.07"),
-            timedCall("1", "0", written("26-03-01 09:40:00"), "0"),
-            timedCall("1", "1", written("26-03-01 23:59:59"), "12.00"), // counted on the day it began
-            timedCall("2", "3", written("26-03-02 00:00:01"), ""),
-            timedCall("2", "3", written("26-03-02 14:05:00"), "3"),
-            timedCall("2", "0", written("26-03-03 10:00:00"), "abc"),  // answered, no seconds
-            timedCall("1", "0", written("26-02-28 10:00:00"), "1.00"), // before the period
-            timedCall("1", "0", QStringLiteral("no date"), "1.00"),    // in no period
+            call("1", "0", "26-03-01 09:15:00", "1.07"),  call("1", "0", "26-03-01 09:40:00", "0"),
+            call("1", "1", "26-03-01 23:59:59", "12.00"), // counted on the day it began
+            call("2", "3", "26-03-02 00:00:01", ""),      call("2", "3", "26-03-02 14:05:00", "3"),
+            call("2", "0", "26-03-03 10:00:00", "abc"),  // answered, no seconds
+            call("1", "0", "26-02-28 10:00:00", "1.00"), // before the period
+            statsCall("1", "0", "no date", "1.00"),      // in no period
         };
         const QString esn = QStringLiteral("STATS-%1").arg(dayFirst ? 2 : 1);
         QTemporaryDir dir;
