@@ -99,6 +99,7 @@ bool CdrStore::setServer(const QString& url, QString* error) {
         }
         ++entry->users;
     }
+    emit sourceChanged();
     return true;
 }
 
@@ -115,6 +116,7 @@ void CdrStore::setEsn(const QString& esn) {
     unlockGateway();
     m_esn = esn;
     m_count = -1;
+    emit sourceChanged();
 }
 
 QString CdrStore::path() const {
@@ -337,6 +339,7 @@ void CdrStore::setPath(const QString& path) {
     m_lockFile.reset();
     close();
     m_path = path;
+    emit sourceChanged();
 }
 
 QSqlDatabase CdrStore::database() const {

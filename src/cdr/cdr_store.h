@@ -167,6 +167,8 @@ public:
 signals:
     void recordStored(const CdrRecord& record);
     void cleared();
+    // The store now reads another gateway's records, or reads them elsewhere (another file or server).
+    void sourceChanged();
 
 private:
     struct Session;

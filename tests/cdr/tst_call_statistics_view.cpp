@@ -140,6 +140,36 @@ private slots:
         QCOMPARE(layout->stretch(0), 3);
     }
 
+    // Another gateway connected (its own file, or its rows on the server): the figures of the last one
+    // go, also when its count was still running, so they are neither shown nor exported for the new one.
+    void anotherGatewayForgetsTheFiguresCounted_data() {
+        QTest::addColumn<bool>("whileCounting");
+        QTest::newRow("figures shown") << false;
+        QTest::newRow("count running") << true;
+    }
+    void anotherGatewayForgetsTheFiguresCounted() {
+        QFETCH(bool, whileCounting);
+        ViewRig rig;
+        QVERIFY(rig.view.showStatistics());
+        QSignalSpy spy(&rig.view, &CallStatisticsView::shown);
+        if (!whileCounting) {
+            QVERIFY(spy.wait(5000));
+            QCOMPARE(rig.view.figures().total.calls, 3);
+        }
+        rig.store.setPath(rig.dir.filePath("data/CDRHG2.mdb"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.view.isRunning(), 5000);
+        QCOMPARE(spy.count(), whileCounting ? 0 : 1);
+        QCOMPARE(rig.view.figures().total.calls, 0);
+        QCOMPARE(rig.view.table().rowCount(), 0);
+        QVERIFY(!rig.view.findChild<QPushButton*>("cmdStatsExport")->isEnabled());
+        QVERIFY(rig.view.findChild<QPushButton*>("cmdStatsShow")->isEnabled());
+        QCOMPARE(rig.view.findChild<QLabel*>("lblStatsState")->text(), QString());
+        QCOMPARE(rig.view.findChild<QComboBox*>("cmbStatsPort")->count(), 1);
+        const QString path = rig.dir.filePath("stats.csv");
+        rig.view.exportCsv(path);
+        QVERIFY(!QFile::exists(path));
+    }
+
     // A store without any file yet: nothing is counted and no file is made.
     void aGatewayWithoutRecordsShowsNoCalls() {
         QTemporaryDir dir;

@@ -217,6 +217,7 @@ CallStatisticsView::CallStatisticsView(Parts parts, QWidget* parent) : QWidget(p
     });
     connect(m_sim, &QComboBox::currentIndexChanged, this, [this] { showFigures(); });
     connect(&m_runner, &CallStatisticsRunner::finished, this, &CallStatisticsView::onResult);
+    connect(&m_parts.store, &CdrStore::sourceChanged, this, &CallStatisticsView::forgetFigures);
 }
 
 CallStatisticsView::~CallStatisticsView() = default;
@@ -263,6 +264,7 @@ bool CallStatisticsView::showStatistics() {
         return false;
     m_from = from;
     m_to = to;
+    m_countedAt = m_sourceChanges;
     m_show->setEnabled(false);
     m_export->setEnabled(false);
     m_state->setText(QStringLiteral("Counting..."));
@@ -271,6 +273,10 @@ bool CallStatisticsView::showStatistics() {
 
 void CallStatisticsView::onResult(const callstats::Buckets& result) {
     m_show->setEnabled(true);
+    if (m_countedAt != m_sourceChanges) {
+        m_state->setText(QString()); // counted for a gateway no longer shown
+        return;
+    }
     if (!result.ok) {
         m_state->setText(QString());
         m_parts.prompter.ask({QStringLiteral("Statistics"),
@@ -283,6 +289,20 @@ void CallStatisticsView::onResult(const callstats::Buckets& result) {
     showFigures();
     m_export->setEnabled(true);
     emit shown();
+}
+
+void CallStatisticsView::forgetFigures() {
+    ++m_sourceChanges;
+    m_buckets.clear();
+    m_figures = {};
+    m_from = m_to = QDate();
+    m_table.setRows({});
+    for (QChartView* chart : {m_perHour, m_asr, m_acd})
+        clearChart(chart->chart());
+    fillSubjects();
+    m_export->setEnabled(false);
+    if (!m_runner.isRunning())
+        m_state->setText(QString());
 }
 
 void CallStatisticsView::fillSubjects() {

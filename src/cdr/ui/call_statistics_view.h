@@ -72,6 +72,8 @@ private:
     void onResult(const callstats::Buckets& result);
     void showFigures();
     void fillSubjects();
+    // Another gateway (or another store) is shown: its figures are not the ones counted.
+    void forgetFigures();
 
     Parts m_parts;
     CallStatisticsRunner m_runner;
@@ -79,6 +81,8 @@ private:
     std::vector<callstats::Bucket> m_buckets;
     callstats::Figures m_figures;
     QDate m_from, m_to;
+    int m_sourceChanges = 0; // how often the store's source changed
+    int m_countedAt = 0;     // m_sourceChanges when the running count started
     SaveChooser m_chooseFile;
     QDateEdit* m_fromEdit = nullptr;
     QDateEdit* m_toEdit = nullptr;
