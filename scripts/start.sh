@@ -4,7 +4,8 @@
 #
 #   scripts/start.sh            on this display; under Xvfb when there is none
 #   scripts/start.sh --vnc      on a machine without a display: watch and drive the console from a
-#                               VNC viewer on port 5900 (HALYARD_VNC_PORT chooses another)
+#                               VNC viewer; the screen listens on loopback port 5900 only (reach it
+#                               through ssh -L); scripts/remote-screen.sh lists its settings
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,9 +27,7 @@ echo "gateway-sim running on $host:$port (log: build/gateway-sim.log)"
 
 console=("$bin/halyard" --connect "$host:$port")
 if [ "${1:-}" = "--vnc" ]; then
-    vnc_port=${HALYARD_VNC_PORT:-5900}
-    echo "The console runs on Qt's VNC platform: connect a VNC viewer to $(hostname):$vnc_port"
-    console+=(-platform "vnc:port=$vnc_port:size=1280x800")
+    console=(scripts/remote-screen.sh "${console[@]}")
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: the console runs under Xvfb on :99 (scripts/start.sh --vnc to see it)"
     Xvfb :99 -screen 0 1280x800x24 > /dev/null 2>&1 &
