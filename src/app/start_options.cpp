@@ -32,8 +32,7 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Management console for GSM/CDMA-to-ISDN gateways.\n"
-                           "Qt's own options also apply, for example -platform offscreen or "
-                           "-platform vnc:port=5900 to watch and drive the console from a VNC viewer."));
+                           "Qt's own options also apply, for example -platform offscreen."));
         parser.addOptions({help, version, connect, dataDir, exitWhenShown});
     }
 };
@@ -54,9 +53,56 @@ bool isPortNumber(const QString& text, int* port) {
     return true;
 }
 
+// Qt's own options, which QApplication takes out of the arguments; written with one dash or two.
+const QStringList kToolkitOptionsWithValue = {QStringLiteral("platform"),
+                                              QStringLiteral("platformpluginpath"),
+                                              QStringLiteral("platformtheme"),
+                                              QStringLiteral("plugin"),
+                                              QStringLiteral("qwindowgeometry"),
+                                              QStringLiteral("qwindowicon"),
+                                              QStringLiteral("qwindowtitle"),
+                                              QStringLiteral("session"),
+                                              QStringLiteral("display"),
+                                              QStringLiteral("geometry"),
+                                              QStringLiteral("name"),
+                                              QStringLiteral("title"),
+                                              QStringLiteral("visual"),
+                                              QStringLiteral("style"),
+                                              QStringLiteral("stylesheet"),
+                                              QStringLiteral("dialogs"),
+                                              QStringLiteral("fontengine")};
+const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                   QStringLiteral("nograb"),  QStringLiteral("dograb"),
+                                   QStringLiteral("sync"),    QStringLiteral("testability")};
+
+// The option's name without its dashes and any "=value", or empty when the argument is no option.
+QString toolkitOptionName(const QString& argument) {
+    if (!argument.startsWith(QLatin1Char('-')))
+        return {};
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    return name.section(QLatin1Char('='), 0, 0);
+}
+
 } // namespace
 
 namespace startoptions {
+
+QStringList withoutToolkitOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const QString name = i == 0 ? QString() : toolkitOptionName(argument);
+        if (name == QLatin1String("qmljsdebugger") || kToolkitFlags.contains(name))
+            continue;
+        if (kToolkitOptionsWithValue.contains(name)) {
+            if (!argument.contains(QLatin1Char('=')))
+                ++i; // its value is the next argument
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
 
 std::optional<ConnectionChoice> connectionFor(const QString& text, QString* error) {
     const QString link = text.trimmed();
@@ -117,7 +163,7 @@ std::optional<ConnectionChoice> connectionFor(const QString& text, QString* erro
 
 } // namespace startoptions
 
-StartOptions StartOptions::parse(const QStringList& arguments, bool helpOnly) {
+StartOptions StartOptions::parse(const QStringList& arguments) {
     Parser p;
     const bool parsed = p.parser.parse(arguments);
     StartOptions options;
@@ -129,8 +175,6 @@ StartOptions StartOptions::parse(const QStringList& arguments, bool helpOnly) {
         options.action = Action::ShowVersion;
         return options;
     }
-    if (helpOnly)
-        return options;
     if (!parsed)
         return failed(p.parser.errorText());
     if (!p.parser.positionalArguments().isEmpty())

@@ -48,8 +48,12 @@ AppPaths AppPaths::forInstalledProgram() {
     return choose(programDir, userDir);
 }
 
+bool AppPaths::canHoldData(const QString& dir) {
+    return QDir().mkpath(dir) && QFileInfo(dir).isWritable();
+}
+
 AppPaths AppPaths::forDataDir(const QString& dir, bool* made) {
-    *made = QDir().mkpath(dir) && QFileInfo(dir).isWritable();
+    *made = canHoldData(dir);
     return AppPaths(QFileInfo(dir).absoluteFilePath(),
                     sharedDataDirOf(QCoreApplication::applicationDirPath()));
 }

@@ -13,6 +13,8 @@ public:
     static AppPaths forInstalledProgram();
     // A folder the operator named (--data-dir); made when missing, false in *made when that fails.
     static AppPaths forDataDir(const QString& dir, bool* made);
+    // Whether the folder exists or can be made, and can be written (made when missing).
+    static bool canHoldData(const QString& dir);
     // The installation's read-only data folder when the program in programDir is installed
     // (<prefix>/bin/halyard with <prefix>/share/halyard); empty otherwise.
     static QString sharedDataDirOf(const QString& programDir);

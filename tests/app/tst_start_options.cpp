@@ -7,11 +7,12 @@
 class TestStartOptions : public QObject {
     Q_OBJECT
 
-    static StartOptions parse(const QString& arguments, bool helpOnly = false) {
+    // As the program reads its command line: Qt's own options left out first.
+    static StartOptions parse(const QString& arguments) {
         QStringList list{"halyard"};
         if (!arguments.isEmpty())
             list += arguments.split(' ');
-        return StartOptions::parse(list, helpOnly);
+        return StartOptions::parse(startoptions::withoutToolkitOptions(list));
     }
 
 private slots:
@@ -111,18 +112,25 @@ private slots:
             << "-platform vnc --help" << int(StartOptions::Action::ShowHelp);
         QTest::newRow("Qt's options are left to Qt")
             << "-platform offscreen --connect x" << int(StartOptions::Action::Run);
+        QTest::newRow("Qt's options with two dashes or an equals sign")
+            << "--platform=offscreen -style fusion -reverse -qmljsdebugger=port:1234 --connect x"
+            << int(StartOptions::Action::Run);
+        QTest::newRow("an unknown option beside Qt's")
+            << "-platform offscreen --bogus" << int(StartOptions::Action::Fail);
+        QTest::newRow("an option's value is not taken for Qt's")
+            << "--data-dir -platform" << int(StartOptions::Action::Fail);
     }
     void helpAndVersionAnswerBeforeAnythingElseIsRead() {
         QFETCH(QString, arguments);
         QFETCH(int, action);
-        QCOMPARE(int(parse(arguments, true).action), action);
+        QCOMPARE(int(parse(arguments).action), action);
     }
 
     void helpNamesEveryOption() {
         const QString help = StartOptions::helpText();
         QVERIFY(help.startsWith("Usage: halyard [options]"));
         for (const char* option :
-             {"--connect <link>", "--data-dir <DIR>", "--help", "--version", "-platform vnc:port=5900"})
+             {"--connect <link>", "--data-dir <DIR>", "--help", "--version", "-platform offscreen"})
             QVERIFY2(help.contains(option), option);
         QCOMPARE(StartOptions::versionText(), QStringLiteral("halyard %1 (build 16)\n").arg(HALYARD_VERSION));
     }

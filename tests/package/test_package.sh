@@ -74,11 +74,21 @@ echo "$shown"
 written=$(find "$root/usr" -newer "$deb" -type f | head -5)
 [ -z "$written" ] || fail "the console wrote into the installation: $written"
 
-# A bad command line is refused with exit code 2 and a reason.
-set +e
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/halyard" --connect "host:99999" 2> "$work/err"
-status=$?
-set -e
-[ "$status" -eq 2 ] || fail "a bad --connect exits with $status, not 2"
-grep -q "not a port number" "$work/err" || fail "a bad --connect says: $(cat "$work/err")"
+# A bad command line is refused with exit code 2 and its reason, before a display is needed.
+refused() {
+    local reason=$1
+    shift
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/halyard" "$@" 2> "$work/err"
+    local status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "halyard $* exits with $status, not 2: $(cat "$work/err")"
+    grep -qF -- "$reason" "$work/err" || fail "halyard $* says: $(cat "$work/err")"
+}
+refused "not a port number" --connect "host:99999"
+refused "Unknown option 'bogus'." --bogus
+refused "Missing value after '--data-dir'." --data-dir
+refused "Unknown option 'bogus'." -platform offscreen --bogus
+touch "$work/a-file"
+refused "--data-dir: cannot make or write the folder $work/a-file/data" --data-dir "$work/a-file/data"
 echo "package test passed"

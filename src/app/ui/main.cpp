@@ -7,6 +7,7 @@
 #include "widgets/message_box_prompter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -26,37 +27,36 @@ void print(std::FILE* to, const QString& text) {
 
 } // namespace
 
+// Every refusal of the command line is decided here, before the application object needs a display.
 int main(int argc, char* argv[]) {
-    // --help and --version answer before the application object exists, so they work without a display.
-    const StartOptions early = StartOptions::parse(argumentsOf(argc, argv), true);
-    if (early.action == StartOptions::Action::ShowHelp) {
+    const StartOptions options =
+        StartOptions::parse(startoptions::withoutToolkitOptions(argumentsOf(argc, argv)));
+    switch (options.action) {
+    case StartOptions::Action::ShowHelp:
         print(stdout, StartOptions::helpText());
         return 0;
-    }
-    if (early.action == StartOptions::Action::ShowVersion) {
+    case StartOptions::Action::ShowVersion:
         print(stdout, StartOptions::versionText());
         return 0;
+    case StartOptions::Action::Fail:
+        print(stderr, QStringLiteral("halyard: %1\nTry 'halyard --help'.\n").arg(options.error));
+        return 2;
+    case StartOptions::Action::Run:
+        break;
+    }
+    if (!options.dataDir.isEmpty() && !AppPaths::canHoldData(options.dataDir)) {
+        print(stderr, QStringLiteral("halyard: --data-dir: cannot make or write the folder %1\n")
+                          .arg(QFileInfo(options.dataDir).absoluteFilePath()));
+        return 2;
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halyard"));
     QApplication::setApplicationVersion(QString::fromLatin1(HALYARD_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    const StartOptions options = StartOptions::parse(QApplication::arguments());
-    if (options.action == StartOptions::Action::Fail) {
-        print(stderr, QStringLiteral("halyard: %1\nTry 'halyard --help'.\n").arg(options.error));
-        return 2;
-    }
-    AppPaths paths = AppPaths::forInstalledProgram();
-    if (!options.dataDir.isEmpty()) {
-        bool made = false;
-        paths = AppPaths::forDataDir(options.dataDir, &made);
-        if (!made) {
-            print(stderr, QStringLiteral("halyard: --data-dir: cannot make or write the folder %1\n")
-                              .arg(paths.programDir()));
-            return 2;
-        }
-    }
+    bool made = false; // checked above
+    const AppPaths paths = options.dataDir.isEmpty() ? AppPaths::forInstalledProgram()
+                                                     : AppPaths::forDataDir(options.dataDir, &made);
 
     RealTimerSource timers;
     MessageBoxPrompter prompter;
