@@ -118,6 +118,28 @@ private slots:
         QCOMPARE(f.window->header()->lblESN->text(), QStringLiteral("HG0012345678")); // keeps its last text
     }
 
+    void enterInTheHostOrPortFieldConnects_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("host") << "cmbHost";
+        QTest::newRow("port") << "txtPort";
+    }
+    void enterInTheHostOrPortFieldConnects() {
+        QFETCH(QString, field);
+        Fixture f;
+        ConnectionDialog* dialog = f.openDialog();
+        dialog->findChild<QLineEdit*>("txtPort")->setText(QString::number(f.sim.port()));
+        QWidget* target = dialog->findChild<QWidget*>(field);
+        if (auto* combo = qobject_cast<QComboBox*>(target))
+            target = combo->lineEdit();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(advanceUntil(
+            f.time, [&] { return f.window->console().connection().g_GotPorts; }, 15000));
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(0));
+    }
+
     void exitAnsweredNoKeepsTheConnection() {
         Fixture f;
         ConnectionDialog* dialog = f.openDialog();

@@ -81,6 +81,9 @@ ConnectionDialog::ConnectionDialog(const ConnectionDialogState& state, Prompter&
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, &ConnectionDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // An editable combo box keeps Enter to itself, so the default button never hears it: Enter in the
+    // host field confirms as it does in the port field.
+    connect(m_host->lineEdit(), &QLineEdit::returnPressed, this, &ConnectionDialog::confirm);
     layout->addWidget(buttons);
 
     connect(m_mode, &QComboBox::currentIndexChanged, this, &ConnectionDialog::selectMode);
