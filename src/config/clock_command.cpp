@@ -2,6 +2,8 @@
 
 #include "link/message_grammar.h"
 
+#include <cstdlib>
+
 namespace clockcommand {
 
 namespace {
@@ -91,6 +93,11 @@ QString durationText(qint64 seconds) {
     return parts.join(QLatin1Char(' '));
 }
 
+// Seconds rounded to whole minutes, the gateway clock's own resolution.
+qint64 roundedToMinutes(qint64 seconds) {
+    return (seconds < 0 ? -1 : 1) * ((std::abs(seconds) + 30) / 60 * 60);
+}
+
 // Both are wall-clock readings: compare them as such, whatever the time zones.
 QDateTime wall(const QDateTime& t) {
     return QDateTime(t.date(), t.time(), Qt::UTC);
@@ -99,7 +106,7 @@ QDateTime wall(const QDateTime& t) {
 } // namespace
 
 QString shiftText(const QDateTime& from, const QDateTime& to) {
-    const qint64 seconds = wall(from).secsTo(wall(to));
+    const qint64 seconds = roundedToMinutes(wall(from).secsTo(wall(to)));
     if (seconds == 0)
         return QStringLiteral("not at all");
     return durationText(seconds < 0 ? -seconds : seconds) +
@@ -112,8 +119,7 @@ Prompt setTimeQuestion(const QDateTime& wanted, const QDateTime& gatewayNow) {
                    weekdayTexts().value(weekdayPosition(wanted.date())) + wanted.toString(format) +
                    QStringLiteral("?") + QLatin1Char('\n');
     if (gatewayNow.isValid())
-        text += QStringLiteral("The gateway's clock reads about ") +
-                gatewayNow.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+        text += QStringLiteral("The gateway's clock reads about ") + gatewayNow.toString(format) +
                 QStringLiteral(" now: this moves it ") + shiftText(gatewayNow, wanted) + QLatin1Char('.');
     else
         text += QStringLiteral("The gateway's clock has not been read on this connection.");
@@ -123,9 +129,12 @@ Prompt setTimeQuestion(const QDateTime& wanted, const QDateTime& gatewayNow) {
 QString offsetText(const QDateTime& gateway, const QDateTime& computer) {
     if (!gateway.isValid() || !computer.isValid())
         return {};
-    qint64 seconds = wall(computer).secsTo(wall(gateway));
-    if (seconds == 0)
-        return QStringLiteral("gateway and computer clocks agree");
+    // The gateway's clock answers to the minute: its true time lies up to 59 s past the reading.
+    const qint64 earliest = wall(computer).secsTo(wall(gateway));
+    const qint64 latest = earliest + 59;
+    if (earliest <= 0 && latest >= 0)
+        return QStringLiteral("gateway and computer clocks agree to the minute");
+    const qint64 seconds = roundedToMinutes(earliest + 29); // the middle of what it may be
     const bool behind = seconds < 0;
     return QStringLiteral("gateway is ") + durationText(behind ? -seconds : seconds) +
            (behind ? QStringLiteral(" behind") : QStringLiteral(" ahead"));

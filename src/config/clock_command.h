@@ -30,12 +30,12 @@ std::optional<QDate> pickerDate(const QString& day, const QString& month, const 
 // weekday, hour, minute, second); invalid when they do not make one.
 QDateTime gatewayTime(const std::array<QString, 7>& texts);
 
-// How far the gateway's clock is from the computer's, e.g.
-// "gateway is 3 min 12 s behind"; empty when the gateway time is unknown.
+// How far the gateway's clock is from the computer's, to the minute the gateway
+// reads, e.g. "gateway is 3 min behind"; empty when the gateway time is unknown.
 QString offsetText(const QDateTime& gateway, const QDateTime& computer);
 
-// How far setting the clock to "to" moves it from "from", e.g. "6 min 30 s
-// forward"; "not at all" when they agree to the second.
+// How far setting the clock to "to" moves it from "from", to the nearest
+// minute, e.g. "7 min forward"; "not at all" when they agree to the minute.
 QString shiftText(const QDateTime& from, const QDateTime& to);
 
 // The one question of "Set System Time": the exact date and time it sets and

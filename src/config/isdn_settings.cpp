@@ -294,7 +294,7 @@ void IsdnSettings::write(const isdn::Controls& controls) {
         [this, line = composed.line] { send(line, QStringLiteral("ISDN"), kIsdnWriteBudgetMs); });
 }
 
-void IsdnSettings::setTime(const QDate& date, const QTime& time) {
+void IsdnSettings::setTime(const QDate& date, const QTime& time, bool followsComputerClock) {
     if (!checkConnected())
         return;
     if (m_parts.writes.isRunning())
@@ -306,10 +306,14 @@ void IsdnSettings::setTime(const QDate& date, const QTime& time) {
     }
     const QDateTime wanted(date, QTime(time.hour(), time.minute()));
     m_parts.prompter.ask(clockcommand::setTimeQuestion(wanted, gatewayNow()),
-                         [this, line = composed.line](Prompt::Button answer) {
+                         [this, line = composed.line, followsComputerClock](Prompt::Button answer) {
                              if (answer != Prompt::Button::Yes || !m_parts.spool.isConnected())
                                  return;
-                             send(line, QStringLiteral("System Time"), WriteQueue::kDefaultBudgetMs);
+                             // The question may have stood open past a minute's turn.
+                             const QDateTime now = computerNow();
+                             send(followsComputerClock ? clockcommand::compose(now.date(), now.time()).line
+                                                       : line,
+                                  QStringLiteral("System Time"), WriteQueue::kDefaultBudgetMs);
                              emit timeWritten();
                          });
 }

@@ -144,8 +144,10 @@ public:
     void refresh();
     void write(const isdn::Controls& controls);
     // Asks once, showing the date and time to be set and how far that moves
-    // the gateway's clock, then writes it.
-    void setTime(const QDate& date, const QTime& time);
+    // the gateway's clock, then writes it. With followsComputerClock (the
+    // pickers show the computer's clock, not a time the operator chose) the
+    // line carries the computer's time when it is sent, not when asked.
+    void setTime(const QDate& date, const QTime& time, bool followsComputerClock = false);
 
     // The computer's clock, which the pickers follow.
     QDateTime computerNow() const;

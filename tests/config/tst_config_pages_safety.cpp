@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(
             f.prompter.last().text,
             QStringLiteral("Set the gateway's clock to Monday 14/12/2026 10:20?\nThe gateway's clock reads "
-                           "about 14/12/2026 10:13:00 now: this moves it 7 min forward."));
+                           "about 14/12/2026 10:13 now: this moves it 7 min forward."));
         f.prompter.answer(Prompt::Button::No);
         advance(f.time, 500);
         QCOMPARE(SafetyRig::commands(f.sim), QStringList());
@@ -530,12 +530,30 @@ private slots:
         QCOMPARE(
             f.prompter.prompts().back().text,
             QStringLiteral("Set the gateway's clock to Monday 14/12/2026 08:05?\nThe gateway's clock reads "
-                           "about 14/12/2026 10:16:00 now: this moves it 2 h 11 min back."));
+                           "about 14/12/2026 10:16 now: this moves it 2 h 11 min back."));
         QCOMPARE(SafetyRig::commands(f.sim), QStringList{"C_CLK14,12,26,2,08,05"});
         // After the write they follow the computer's clock again.
         QVERIFY(page.followsComputerClock());
         advance(f.time, 60 * 1000, 1000);
         QCOMPARE(clock->time(), QTime(10, 24));
+    }
+
+    // Answered after the minute turned, the question sends the computer's time at the answer.
+    void setSystemTimeFollowingTheComputerSendsTheTimeOfTheAnswer() {
+        SafetyRig f;
+        f.time.setCurrentDateTime(QDateTime(QDate(2026, 12, 14), QTime(16, 53, 54)));
+        QVERIFY(f.openLink());
+        IsdnPage page(f.console.isdn(), f.console.clock());
+        QVERIFY(page.followsComputerClock());
+        field<QPushButton>(page, "cmdSetTime")->click();
+        settle();
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.prompter.last().text.section('\n', 0, 0),
+                 QStringLiteral("Set the gateway's clock to Monday 14/12/2026 16:53?"));
+        advance(f.time, 13 * 1000, 1000);
+        f.prompter.answer(Prompt::Button::Yes);
+        QVERIFY(f.writeEnded());
+        QCOMPARE(SafetyRig::commands(f.sim), QStringList{"C_CLK14,12,26,2,16,54"});
     }
 
     void setSystemTimeBeforeAnyClockAnswerSaysSo() {

@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(child<QDateEdit>(page, "dtpDate")->date(), QDate(2026, 11, 10));
         QCOMPARE(child<QComboBox>(page, "cmbDay")->currentText(), QStringLiteral("Tuesday "));
         QCOMPARE(child<QLabel>(page, "lblClockOffset")->text(),
-                 QStringLiteral("gateway is 3 min 12 s behind"));
+                 QStringLiteral("gateway is 3 min behind"));
         // An impossible date leaves the pickers alone.
         f.sim.sendLine("A_CLK31,02,27,3,10,00");
         QVERIFY(waitUntil([&] { return f.console.clock().texts()[0] == "31"; }));

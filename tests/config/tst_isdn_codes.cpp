@@ -285,10 +285,16 @@ private slots:
         QTest::addColumn<QDateTime>("gateway");
         QTest::addColumn<QString>("text");
         QTest::newRow("behind") << QDateTime(QDate(2026, 12, 13), QTime(14, 0, 0))
-                                << "gateway is 3 min 12 s behind";
+                                << "gateway is 3 min behind";
         QTest::newRow("ahead") << QDateTime(QDate(2026, 12, 13), QTime(16, 3, 12)) << "gateway is 2 h ahead";
         QTest::newRow("agree") << QDateTime(QDate(2026, 12, 13), QTime(14, 3, 12))
-                               << "gateway and computer clocks agree";
+                               << "gateway and computer clocks agree to the minute";
+        // Read at 14:02 and advanced 52 s since, the gateway may be anywhere in 14:02:52..14:03:51.
+        QTest::newRow("seconds the gateway does not give")
+            << QDateTime(QDate(2026, 12, 13), QTime(14, 2, 52))
+            << "gateway and computer clocks agree to the minute";
+        QTest::newRow("minutes ahead")
+            << QDateTime(QDate(2026, 12, 13), QTime(14, 5, 0)) << "gateway is 2 min ahead";
         QTest::newRow("days") << QDateTime(QDate(2026, 12, 11), QTime(14, 3, 12)) << "gateway is 2 d behind";
     }
     void offsetBetweenClocks() {

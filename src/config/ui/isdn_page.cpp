@@ -169,7 +169,7 @@ void IsdnPage::build() {
     connect(refresh, &QPushButton::clicked, this, [this] { m_settings.refresh(); });
     connect(write, &QPushButton::clicked, this, [this] { m_settings.write(controls()); });
     connect(setTime, &QPushButton::clicked, this,
-            [this] { m_settings.setTime(m_date->date(), m_time->time()); });
+            [this] { m_settings.setTime(m_date->date(), m_time->time(), m_follow); });
 }
 
 isdn::Controls IsdnPage::controls() const {
