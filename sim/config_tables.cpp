@@ -145,12 +145,15 @@ std::optional<bool> applyConfigCommand(GatewayState& state, const QString& code,
     }
     if (code == u"C_PRT") {
         if (f.size() != 4 || (f[0] != u"11" && f[0] != u"12") || !isOneOf(f[1], {"0", "1"}) ||
-            f[2].size() != 2 || !isDigits(f[2], 2) || !isOneOf(f[3], {"0", "1", "2"}))
+            f[2].size() != 2 || !isDigits(f[2], 2))
             return false;
         const int b = f[2].toInt();
         if (b != 0 && b != 31 && b != 32 && (b < 1 || b > GatewayState::kBChannels))
             return false;
         const int i = f[0] == u"11" ? 0 : 1;
+        // A group outside 0-2 is taken back only as the gateway holds it (one set on the command line).
+        if (!isOneOf(f[3], {"0", "1", "2"}) && f[3] != t.portGroups[std::size_t(i)])
+            return false;
         state.ports[std::size_t(i)].enabled = f[1] == u"1";
         state.ports[std::size_t(i)].bchNumber = f[2];
         t.portGroups[std::size_t(i)] = f[3];

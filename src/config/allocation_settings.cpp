@@ -92,7 +92,8 @@ QString duplicateText(int count) {
            QStringLiteral("  times       ");
 }
 
-Batch composeWrite(const Controls& c, const NumberModification& numbers) {
+Batch composeWrite(const Controls& c, const NumberModification& numbers,
+                   const std::array<QString, 2>& reportedGroups) {
     Batch batch;
     const auto refuse = [&batch](const QString& message, const QString& field, int row = -1,
                                  int column = -1) {
@@ -120,7 +121,8 @@ Batch composeWrite(const Controls& c, const NumberModification& numbers) {
                QStringLiteral("txtWTP"));
     for (int n = 1; n <= 2; ++n) {
         const QString group = c.ports[std::size_t(n - 1)].group;
-        if (group != u"0" && group != u"1" && group != u"2")
+        const bool asReported = !group.isEmpty() && group == reportedGroups[std::size_t(n - 1)];
+        if (!asReported && group != u"0" && group != u"1" && group != u"2")
             refuse(QStringLiteral("The prefix of Port #%1 have to be 0, 1 or 2").arg(n),
                    QStringLiteral("txtTSLPRF_%1").arg(n - 1));
     }
@@ -370,7 +372,10 @@ void AllocationSettings::write(const Controls& controls) {
     }
     if (m_parts.writes.isRunning())
         return;
-    const Batch batch = composeWrite(controls, m_numbers);
+    std::array<QString, 2> reportedGroups;
+    for (std::size_t row = 0; row < 2; ++row)
+        reportedGroups[row] = numberText(m_parts.model.portAllocation()[row][2]);
+    const Batch batch = composeWrite(controls, m_numbers, reportedGroups);
     if (!batch.message.isEmpty()) {
         m_parts.prompter.ask(Prompt::info(batch.title, batch.message));
         emit fieldRefused(batch.field, batch.row, batch.column);

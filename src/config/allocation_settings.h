@@ -82,7 +82,10 @@ struct Batch {
 // checked first against what its caption promises (the waiting time 0-250,
 // the prefix groups 0-2, the lengths of the local numbers, prefixes and
 // number-modification cells): one refused value and no line goes out.
-Batch composeWrite(const Controls& controls, const NumberModification& numbers);
+// A prefix group the gateway itself reported (reportedGroups, as shown) and the operator left as it
+// was is written back as received, even outside 0-2.
+Batch composeWrite(const Controls& controls, const NumberModification& numbers,
+                   const std::array<QString, 2>& reportedGroups = {});
 
 class AllocationSettings : public QObject {
     Q_OBJECT

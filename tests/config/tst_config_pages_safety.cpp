@@ -487,6 +487,32 @@ private slots:
         QCOMPARE(f.sim.state().config.bchReboots, 1);
     }
 
+    // A prefix group outside 0-2 that the gateway reported goes back as received; typed, it is refused.
+    void aPrefixGroupTheGatewayReportedIsWrittenBackAsReceived() {
+        SafetyRig f;
+        f.sim.state().config.portGroups[1] = "5";
+        QVERIFY(f.openLink());
+        AllocationPage page(f.console.allocation(), f.prompter);
+        f.console.allocation().refresh();
+        QVERIFY(f.readDone());
+        QCOMPARE(field<QLineEdit>(page, "txtTSLPRF_1")->text(), QStringLiteral("5"));
+        f.sim.clearReceivedLines();
+        f.prompter.script(Prompt::Button::Yes);
+        field<QPushButton>(page, "cmdTSLWrite_PRT")->click();
+        QVERIFY(f.writeEnded());
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(SafetyRig::commands(f.sim).size(), 17);
+        QCOMPARE(SafetyRig::commands(f.sim).at(3), QStringLiteral("C_PRT12,1,02,5"));
+
+        f.sim.clearReceivedLines();
+        field<QLineEdit>(page, "txtTSLPRF_0")->setText("5");
+        field<QPushButton>(page, "cmdTSLWrite_PRT")->click();
+        settle();
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Palvex message"));
+        QCOMPARE(f.prompter.last().text, QStringLiteral("The prefix of Port #1 have to be 0, 1 or 2"));
+        QCOMPARE(SafetyRig::commands(f.sim), QStringList());
+    }
+
     // The date and time pickers follow the computer's clock until the operator
     // changes them; the button asks once with the exact time and how far that
     // moves the gateway's clock, then the pickers follow again.
