@@ -38,6 +38,19 @@ CallsReport::CallsReport(Parts parts, QObject* parent) : QObject(parent), m_part
         m_parts.list.clear();
         setTotal(QStringLiteral("0"));
     });
+    connect(&m_parts.store, &CdrStore::sourceChanged, this,
+            [this] { emit clearOfferChanged(clearOffered()); });
+}
+
+bool CallsReport::clearOffered() const {
+    return !m_parts.store.usesServer();
+}
+
+QString CallsReport::clearRefusal() const {
+    if (clearOffered())
+        return {};
+    return QStringLiteral("The calls on a server store are the fleet's archive, kept by its collector: "
+                          "the console does not delete them.");
 }
 
 void CallsReport::setTotal(const QString& total) {
@@ -73,6 +86,10 @@ void CallsReport::databaseChanged(bool pageVisible) {
 }
 
 void CallsReport::Clear() {
+    if (!clearOffered()) {
+        m_parts.prompter.ask(Prompt::info(QStringLiteral("info"), clearRefusal()));
+        return;
+    }
     m_parts.prompter.ask(
         Prompt::yesNo(
             QStringLiteral("warning"),
@@ -80,7 +97,8 @@ void CallsReport::Clear() {
                            "want to continue?"),
             Prompt::Icon::Warning),
         [this](Prompt::Button answer) {
-            if (answer != Prompt::Button::Yes)
+            // The store may have moved to a server while the question stood open.
+            if (answer != Prompt::Button::Yes || !clearOffered())
                 return;
             if (!m_parts.store.clear())
                 m_parts.prompter.ask(Prompt::error(QStringLiteral("Error"),
@@ -266,6 +284,9 @@ void CallsReport::checkAutomaticExport() {
     const CdrSettings& s = m_parts.settings;
     bool modeOk = false;
     if (m_exporting || s.Mode.toLongLong(&modeOk, 10) != 0 || !modeOk)
+        return;
+    // The automatic export empties what it wrote out: never the fleet's archive on a server.
+    if (m_parts.store.usesServer())
         return;
     if (m_parts.store.count() >= maxRecords(s.Max))
         AutoExport();

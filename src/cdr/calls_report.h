@@ -59,8 +59,12 @@ public:
     void databaseChanged(bool pageVisible);
     void disconnected() { m_loaded = false; }
     bool isLoaded() const { return m_loaded; }
-    // "Clear", after the question.
+    // "Clear", after the question. Not on a server store: that is the fleet's archive, kept by its
+    // collector, and no console empties it.
     void Clear();
+    bool clearOffered() const;
+    // Why "Clear" is not offered (its tool tip); empty when it is.
+    QString clearRefusal() const;
 
     QString totalText() const { return m_total; }
     // Suggested file-dialog filter of an export button.
@@ -92,6 +96,8 @@ public:
 
 signals:
     void totalChanged(const QString& total);
+    // The store moved between the files and a server: "Clear" is offered or not.
+    void clearOfferChanged(bool offered);
     void exportPathChanged(const QString& path);
 
 private:

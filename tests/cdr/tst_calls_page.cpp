@@ -4,9 +4,12 @@
 #include "app/ui/tool_bar.h"
 #include "cdr/ui/calls_page_view.h"
 #include "console_rig.h"
+#include "pg_cluster.h"
+#include "seams/scripted_prompter.h"
 #include "test_main.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +121,50 @@ private slots:
         QVERIFY(f.connectAndRead());
         QVERIFY(advanceUntil(
             f.time, [&] { return f.total() == "12"; }, 15000));
+    }
+
+    // A server store is the fleet's archive: the console neither clears it nor empties it by an
+    // automatic export; on the data folder's files both work as before.
+    void theFleetsServerStoreIsNeverEmptiedByTheConsole() {
+        std::unique_ptr<testsupport::PgCluster> pg;
+        HALYARD_START_PG_CLUSTER_OR_SKIP(pg);
+        Fixture f;
+        f.console.cdrSettings().Mode = "0";
+        f.console.cdrSettings().Max = "5"; // would export and empty the store after five records
+        QVERIFY(f.console.callsReport().useStore(pg->url()));
+        QVERIFY(f.connectAndRead());
+        f.window->toolBar()->button("call")->click();
+        settle();
+        auto* clear = f.find<QPushButton>("cmdCallsClear");
+        QVERIFY(!clear->isEnabled());
+        QCOMPARE(clear->toolTip(),
+                 QStringLiteral("The calls on a server store are the fleet's archive, kept by "
+                                "its collector: the console does not delete them."));
+        f.find<QPushButton>("cmdCDRDownload")->click();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.cdrDownload().isActive(); }, 120000));
+        QCOMPARE(pg->query("SELECT count(*) FROM cdr"), QStringList{"12"});
+        QCOMPARE(QDir(f.console.cdrSettings().Path).entryList({"CDR_*"}, QDir::Files), QStringList());
+
+        // Asked anyway (no button can), it says why and deletes nothing.
+        f.prompter.script(Prompt::Button::Ok);
+        f.console.callsReport().Clear();
+        settle();
+        QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(f.prompter.last().text, clear->toolTip());
+        QCOMPARE(pg->query("SELECT count(*) FROM cdr"), QStringList{"12"});
+
+        // A question still open when the store moves to the server deletes nothing either.
+        QVERIFY(f.console.callsReport().useStore(QString()));
+        QVERIFY(clear->isEnabled());
+        QVERIFY(clear->toolTip().isEmpty());
+        clear->click();
+        settle();
+        QCOMPARE(f.prompter.last().title, QStringLiteral("warning"));
+        QVERIFY(f.console.callsReport().useStore(pg->url()));
+        f.prompter.answer(Prompt::Button::Yes);
+        settle();
+        QCOMPARE(pg->query("SELECT count(*) FROM cdr"), QStringList{"12"});
     }
 
     // The page swaps its download bar in for the placeholder; the placeholder's

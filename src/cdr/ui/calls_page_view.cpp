@@ -112,8 +112,14 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
 
     connect(child<QPushButton>(QStringLiteral("cmdCallsRefresh")), &QPushButton::clicked, &m_parts.report,
             &CallsReport::Refresh);
-    connect(child<QPushButton>(QStringLiteral("cmdCallsClear")), &QPushButton::clicked, &m_parts.report,
-            &CallsReport::Clear);
+    auto* clear = child<QPushButton>(QStringLiteral("cmdCallsClear"));
+    connect(clear, &QPushButton::clicked, &m_parts.report, &CallsReport::Clear);
+    const auto offerClear = [this, clear] {
+        clear->setEnabled(m_parts.report.clearOffered());
+        clear->setToolTip(m_parts.report.clearRefusal());
+    };
+    connect(&m_parts.report, &CallsReport::clearOfferChanged, this, offerClear);
+    offerClear();
     connect(child<QPushButton>(QStringLiteral("cmdCDRDownload")), &QPushButton::clicked, this, [this] {
         if (m_keepCount)
             m_parts.download.setKeepCountText(m_keepCount->text());
