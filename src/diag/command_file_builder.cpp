@@ -1,5 +1,6 @@
 #include "command_file_builder.h"
 
+#include "link/gateway_line.h"
 #include "link/text_lines.h"
 
 #include <QFile>
@@ -25,6 +26,12 @@ struct Column {
     }
     QString text(long long value) const { return prefix + QString::number(value) + suffix; }
 };
+
+// A label carries its line to the status bar, the failure messages and the write journal's caption:
+// the SIM PIN is masked there as everywhere a line is shown.
+QString shown(const QString& line) {
+    return gatewayline::masked(line);
+}
 
 bool isDigit(QChar c) {
     return c.unicode() >= '0' && c.unicode() <= '9';
@@ -169,7 +176,7 @@ LoaderBuild CommandFileBuilder::build(const LoaderFields& fields) {
             return {}; // End 1 is needed to count
         if (!fileLines.isEmpty()) {
             const QString line = command + data + fileLines.front();
-            result.lines.push_back({line, QStringLiteral("Wite from file Line: 0 ,Command: ") + line});
+            result.lines.push_back({line, QStringLiteral("Wite from file Line: 0 ,Command: ") + shown(line)});
         }
         return result.lines.empty() ? noData() : result;
     }
@@ -202,7 +209,7 @@ LoaderBuild CommandFileBuilder::build(const LoaderFields& fields) {
             const QString line = command + indexes + data;
             result.lines.push_back({line, QStringLiteral("Command (") +
                                               QString::number(result.lines.size() + 1) +
-                                              QStringLiteral("): ") + line});
+                                              QStringLiteral("): ") + shown(line)});
             return;
         }
         if (nextFileLine >= fileLines.size()) {
@@ -212,7 +219,7 @@ LoaderBuild CommandFileBuilder::build(const LoaderFields& fields) {
         const QString line = command + indexes + data + fileLines.at(nextFileLine++);
         result.lines.push_back({line, QStringLiteral("Wite from file Line: ") +
                                           QString::number(result.lines.size()) +
-                                          QStringLiteral(" ,Command: ") + line});
+                                          QStringLiteral(" ,Command: ") + shown(line)});
     };
     const auto values = [](const Column& c) {
         std::vector<long long> v;

@@ -25,9 +25,7 @@ void DebugConsole::send(const QString& text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return;
     }
-    m_sending = true;
-    m_spool.SendCommand(text, false);
-    m_sending = false;
+    m_spool.SendCommand(text, SendPath::Typed);
 }
 
 void DebugConsole::analyze(const QString& text) {

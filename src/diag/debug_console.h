@@ -17,7 +17,7 @@ class Prompter;
 class DebugConsole : public QObject {
     Q_OBJECT
 public:
-    // Writes raw bytes to the serial port; false when no serial port is open.
+    // Writes raw bytes to the serial line; false when none was written.
     using ByteSink = std::function<bool(const QByteArray&)>;
     // Adds a filter to the stored history ("DBGFilter").
     using FilterMemory = std::function<void(const QString&)>;
@@ -32,8 +32,6 @@ public:
     // character is not sent (it would be two commands); anything else goes
     // to the gateway as the console's own line.
     void send(const QString& text);
-    // True while "SEND" hands its line to the link.
-    bool isSending() const { return m_sending; }
     // "Analyze": the text goes through the dispatcher as if received.
     void analyze(const QString& text);
     // "Binary": true when bytes were written.
@@ -63,5 +61,4 @@ private:
     ByteSink m_bytes;
     FilterMemory m_remember;
     LogSearch m_search;
-    bool m_sending = false;
 };

@@ -1,6 +1,6 @@
 #include "debug_log.h"
 
-#include "pin_mask.h"
+#include "link/gateway_line.h"
 #include "seams/timer_source.h"
 
 #include <QDateTime>
@@ -56,12 +56,12 @@ void DebugLog::echoReceived(const QString& line) {
         m_flushedCount = 0;
         m_shownCount = 1;
     }
-    const QString text = diag::maskPin(line);
+    const QString text = gatewayline::masked(line);
     append({m_addTime ? currentTime() + QStringLiteral(" > ") + text : text, LogEntry::Kind::Received});
 }
 
 void DebugLog::echoSent(const QString& line, bool fRemote) {
-    const QString text = diag::maskPin(line);
+    const QString text = gatewayline::masked(line);
     append({m_addTime ? currentTime() + QStringLiteral(" >  ") + text : text,
             fRemote ? LogEntry::Kind::PeerSent : LogEntry::Kind::Sent});
 }

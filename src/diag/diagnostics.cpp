@@ -45,10 +45,8 @@ Diagnostics::Diagnostics(const Parts& parts, QObject* parent)
     if (!address.trimmed().isEmpty() && !listenOn.isNull())
         m_forwarder.setListenAddress(listenOn);
 
-    // Binary goes to the serial line only.
-    m_console.setByteSink([serial](const QByteArray& bytes) {
-        return serial->isOpen() && serial->write(bytes) == bytes.size();
-    });
+    // Binary goes to the serial line only, through the link, which has the journal note the bytes first.
+    m_console.setByteSink([&spool](const QByteArray& bytes) { return spool.SendBytes(bytes); });
     const QString historyFile = m_paths.historyFile();
     m_console.setFilterMemory([historyFile](const QString& text) {
         historylist::Remember(historyFile, QStringLiteral("DBGFilter"), text);
@@ -71,15 +69,10 @@ void Diagnostics::connectJournal(const std::function<QString()>& esn) {
         return gateway;
     });
     m_writes.setJournal(&m_journal);
-    // Lines sent outside the write queue (monitor, SEND, a forwarding peer) are noted on their way out.
-    m_spool.setSendGuard([this](const QString& line, bool fRemote) {
-        if (m_writes.isSendingOwnLine() || !DirectWriteJournal::isNoted(line))
-            return true;
-        const QString caption = fRemote                 ? QStringLiteral("Net forwarding")
-                                : m_console.isSending() ? QStringLiteral("Debug SEND")
-                                                        : DirectWriteJournal::captionFor(line);
-        return m_directWrites.lineSending(line, caption);
-    });
+    // What goes out of the write queue (monitor, SEND, Binary, a forwarding peer) and the link
+    // judges worth noting is noted on its way out.
+    m_spool.setSendGuard(
+        [this](const QString& noted, SendPath path) { return m_directWrites.lineSending(noted, path); });
     connect(&m_writes, &WriteQueue::unclaimedAcknowledgement, &m_directWrites,
             &DirectWriteJournal::acknowledged);
     connect(

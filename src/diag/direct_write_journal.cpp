@@ -1,6 +1,6 @@
 #include "direct_write_journal.h"
 
-#include "diag/pin_mask.h"
+#include "link/gateway_line.h"
 #include "seams/timer_source.h"
 
 #include <utility>
@@ -14,11 +14,18 @@ DirectWriteJournal::DirectWriteJournal(WriteJournalStore& store, TimerSource& ti
 
 DirectWriteJournal::~DirectWriteJournal() = default;
 
-bool DirectWriteJournal::isNoted(const QString& line) {
-    return line.startsWith(QLatin1String("C_")) && !line.startsWith(QLatin1String("C_CDR"));
-}
-
-QString DirectWriteJournal::captionFor(const QString& line) {
+QString DirectWriteJournal::captionFor(const QString& noted, SendPath path) {
+    switch (path) {
+    case SendPath::Relay:
+        return QStringLiteral("Net forwarding");
+    case SendPath::Typed:
+        return QStringLiteral("Debug SEND");
+    case SendPath::Bytes:
+        return QStringLiteral("Debug Binary");
+    case SendPath::Own:
+    case SendPath::Queue:
+        break;
+    }
     static const struct {
         const char* code;
         const char* caption;
@@ -27,19 +34,20 @@ QString DirectWriteJournal::captionFor(const QString& line) {
         {"C_STR", "SIM statistics reset"}, {"C_CLM", "Cell selection"},   {"C_TGN", "DTMF"},
     };
     for (const auto& known : captions)
-        if (line.startsWith(QLatin1String(known.code)))
+        if (noted.startsWith(QLatin1String(known.code)))
             return QString::fromLatin1(known.caption);
     return QStringLiteral("Monitor");
 }
 
-bool DirectWriteJournal::lineSending(const QString& line, const QString& caption) {
-    const qint64 id = m_store.lineSending(line, caption);
+bool DirectWriteJournal::lineSending(const QString& noted, SendPath path) {
+    const qint64 id = m_store.lineSending(noted, captionFor(noted, path));
     if (id == 0) {
+        const QString what =
+            path == SendPath::Bytes ? QStringLiteral("these bytes were") : QStringLiteral("this line was");
         if (!std::exchange(m_told, true))
-            emit lineRefused(
-                QStringLiteral("The write journal cannot be written, so this line was not sent to "
-                               "the gateway:\r\n") +
-                diag::maskPin(line) + QStringLiteral("\r\n") + m_store.unavailableText());
+            emit lineRefused(QStringLiteral("The write journal cannot be written, so ") + what +
+                             QStringLiteral(" not sent to the gateway:\r\n") + gatewayline::masked(noted) +
+                             QStringLiteral("\r\n") + m_store.unavailableText());
         return false;
     }
     m_told = false;

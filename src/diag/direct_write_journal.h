@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/gateway_line.h"
 #include "write_journal_store.h"
 
 #include <QObject>
@@ -9,16 +10,15 @@
 class Timer;
 class TimerSource;
 
-// The journal of command lines sent outside the write queue: the monitor's
-// port and B-channel switches, module and statistics resets, cell selection
-// and DTMF digits, the debug page's SEND and a forwarding peer's lines. Each
-// is noted before it goes out (a line that cannot be noted is not sent). The
-// gateway answers one line at a time, so an acknowledgement no write batch
-// claims settles the oldest line still waiting; the oldest line unanswered
-// kAnswerMs after it became the oldest reads "no answer", and one still
-// waiting when the link closes "abandoned by a disconnect". Call record acknowledgements (C_CDR) are not
-// noted: the call record store keeps its own account of each, and a download
-// would bury the operator's writes under thousands of them.
+// The journal of what is sent to the gateway outside the write queue: the
+// monitor's port and B-channel switches, module and statistics resets, cell
+// selection and DTMF digits, the debug page's SEND and Binary and a forwarding
+// peer's lines. Which of them are noted the link decides (gatewayline). Each is
+// noted before it goes out (what cannot be noted is not sent). The gateway
+// answers one line at a time, so an acknowledgement no write batch claims
+// settles the oldest entry still waiting; the oldest entry unanswered kAnswerMs
+// after it became the oldest reads "no answer", and one still waiting when the
+// link closes "abandoned by a disconnect".
 class DirectWriteJournal : public QObject {
     Q_OBJECT
 public:
@@ -27,13 +27,12 @@ public:
     DirectWriteJournal(WriteJournalStore& store, TimerSource& timers, QObject* parent = nullptr);
     ~DirectWriteJournal() override;
 
-    // Whether a line sent outside the write queue is noted.
-    static bool isNoted(const QString& line);
-    // What the journal calls a line sent by hand or by the monitor: "Port enable", "DTMF" ...
-    static QString captionFor(const QString& line);
+    // What the journal calls a line by its path and code: "Debug SEND", "Port enable", "DTMF" ...
+    static QString captionFor(const QString& noted, SendPath path);
 
-    // Notes the line before it is sent; false when it cannot be noted (then it is not sent).
-    bool lineSending(const QString& line, const QString& caption);
+    // Notes what the link is about to send (the journal's text of it, gatewayline::journalText);
+    // false when it cannot be noted (then it is not sent).
+    bool lineSending(const QString& noted, SendPath path);
     // An acknowledgement that no write batch claimed.
     void acknowledged(bool isOK);
     // The link is gone: the lines still waiting get no answer any more.

@@ -1,7 +1,7 @@
 #include "session_recording.h"
 
 #include "link/c_spooling.h"
-#include "pin_mask.h"
+#include "link/gateway_line.h"
 #include "seams/timer_source.h"
 
 #include <QDir>
@@ -84,7 +84,11 @@ QByteArray SessionRecorder::format(const SessionLine& line) {
     out += '\t';
     out += char(line.direction.unicode());
     out += '\t';
-    out += diag::maskPin(line.line).toUtf8();
+    // The PIN is masked where the gateway reads it, before a line feed inside the line, which would cut
+    // it in two in the file, becomes a blank.
+    QString text = gatewayline::masked(line.line);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out += text.toUtf8();
     out += '\n';
     return out;
 }
@@ -92,11 +96,8 @@ QByteArray SessionRecorder::format(const SessionLine& line) {
 void SessionRecorder::record(char direction, const QString& line) {
     if (!m_file || m_failed || m_full)
         return;
-    // A line feed inside a line would cut it in two in the file.
-    QString text = line;
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray bytes =
-        format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), text});
+        format({m_clock ? m_clock() : QDateTime::currentDateTime(), QLatin1Char(direction), line});
     if (m_bytes + bytes.size() > m_limit) {
         // Whole lines only: the file ends with the last line that fits.
         m_full = true;

@@ -65,6 +65,7 @@ public:
     void lineReceived(const QString& line) override { record('R', line); }
     void lineSent(const QString& line, bool fRemote) override { record(fRemote ? 'P' : 'S', line); }
 
+    // One line of the file: time, direction, the line (SIM PIN masked, line feeds as blanks).
     static QByteArray format(const SessionLine& line);
 
 signals:

@@ -1,6 +1,6 @@
 #include "write_journal_store.h"
 
-#include "diag/pin_mask.h"
+#include "link/gateway_line.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -151,7 +151,7 @@ WriteJournal::EntryId WriteJournalStore::lineSending(const QString& line, const 
     entry.esn = gateway.esn;
     entry.address = gateway.address;
     entry.caption = caption;
-    entry.line = diag::maskPin(line);
+    entry.line = gatewayline::masked(line);
     QSqlQuery query(database());
     query.prepare(
         QStringLiteral("INSERT INTO JOURNAL (time_ms,esn,address,caption,line) VALUES (?,?,?,?,?)"));

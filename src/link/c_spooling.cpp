@@ -273,20 +273,45 @@ qint64 CSpooling::pendingSendBytes() const {
     return 0;
 }
 
-void CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
-    if (!strCmd.isEmpty() && !m_sendingSuppressed) {
-        if (m_sendGuard && isConnected() && !m_sendGuard(strCmd, fRemote))
-            return;
+bool CSpooling::SendCommand(const QString& strCmd, bool fRemote) {
+    return SendCommand(strCmd, fRemote ? SendPath::Relay : SendPath::Own);
+}
+
+bool CSpooling::SendCommand(const QString& strCmd, SendPath path) {
+    bool sent = false;
+    // A line the link drops (the link is down) is not noted; one the journal cannot note is not sent.
+    if (!strCmd.isEmpty() && !m_sendingSuppressed && (!isConnected() || journalAllows(strCmd, path))) {
         if (m_recorder)
-            m_recorder->lineSent(strCmd, fRemote);
-        const QByteArray bytes = strCmd.toLatin1() + '\r';
-        if (m_connectMode == QLatin1String("NET") && isConnected())
-            m_socket->write(bytes);
-        else if (m_connectMode == QLatin1String("COM") && isConnected())
-            m_serial->write(bytes);
+            m_recorder->lineSent(strCmd, path == SendPath::Relay);
+        sent = writeToTransport(strCmd.toLatin1() + '\r');
     }
     if (m_debug && m_debug->showSent() && m_debug->debugEnabled())
-        m_debug->echoSent(strCmd, fRemote);
+        m_debug->echoSent(strCmd, path == SendPath::Relay);
+    return sent;
+}
+
+bool CSpooling::journalAllows(const QString& line, SendPath path) {
+    // The write queue notes its own lines before it sends them.
+    if (!m_sendGuard || path == SendPath::Queue || !gatewayline::isJournaled(line, path))
+        return true;
+    return m_sendGuard(gatewayline::journalText(line), path);
+}
+
+bool CSpooling::SendBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty() || m_connectMode != QLatin1String("COM") || !isConnected())
+        return false;
+    // Raw bytes cannot be judged as lines: they are always noted, as bytes.
+    if (m_sendGuard && !m_sendGuard(gatewayline::journalText(QByteArrayView(bytes)), SendPath::Bytes))
+        return false;
+    return writeToTransport(bytes);
+}
+
+bool CSpooling::writeToTransport(const QByteArray& bytes) {
+    if (!isConnected())
+        return false;
+    QIODevice* device = m_connectMode == QLatin1String("NET") ? static_cast<QIODevice*>(m_socket)
+                                                              : static_cast<QIODevice*>(m_serial.data());
+    return device->write(bytes) == bytes.size();
 }
 
 void CSpooling::Disconnect() {

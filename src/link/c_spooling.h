@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway_line.h"
 #include "line_framer.h"
 #include "reply_dispatcher.h"
 
@@ -65,16 +66,23 @@ public:
     // Opens the link of the current mode (the name is historical).
     void FillBuffer();
     bool isConnected() const;
-    void SendCommand(const QString& strCmd, bool fRemote = false);
+    // Sends one command line (without its carriage return); true when it went to the transport.
+    // fRemote: a forwarding peer's line.
+    bool SendCommand(const QString& strCmd, bool fRemote = false);
+    bool SendCommand(const QString& strCmd, SendPath path);
+    // The debug page's Binary: raw bytes to the serial line only, unchanged; true when written.
+    bool SendBytes(const QByteArray& bytes);
     void Disconnect();
     void AnalyzeCmd(const QString& strLine, bool fShowInDBG) { m_dispatcher.AnalyzeCmd(strLine, fShowInDBG); }
 
     ReplyDispatcher& dispatcher() { return m_dispatcher; }
     void setDebugTap(DebugTap* tap);
     void setLineRecorder(LineRecorder* recorder) { m_recorder = recorder; }
-    // Asked about every line just before it is written to the gateway; a false answer keeps the line
-    // from going out (the write journal could not note it). Lines the link drops are not asked about.
-    using SendGuard = std::function<bool(const QString& line, bool fRemote)>;
+    // Asked just before a line or raw bytes that the write journal notes (gatewayline::isJournaled)
+    // are written to the gateway, with the text the journal holds; a false answer keeps them from
+    // going out (the journal could not note them). Lines of the write queue, which notes its own
+    // lines first, and lines the link drops are not asked about.
+    using SendGuard = std::function<bool(const QString& noted, SendPath path)>;
     void setSendGuard(SendGuard guard) { m_sendGuard = std::move(guard); }
     // While suppressed, SendCommand writes nothing to the gateway (a replay
     // runs); the debug echo goes on.
@@ -126,6 +134,8 @@ private:
     void applySerialSettings();
     void pollDsr();
     void reportDsrChange();
+    bool journalAllows(const QString& line, SendPath path);
+    bool writeToTransport(const QByteArray& bytes);
 
     ReplyDispatcher m_dispatcher;
     DebugTap* m_debug = nullptr;

@@ -112,9 +112,7 @@ bool WriteQueue::sendCurrent() {
         if (m_openEntry == 0)
             return false;
     }
-    m_sendingOwn = true;
-    m_spool.SendCommand(current().command);
-    m_sendingOwn = false;
+    m_spool.SendCommand(current().command, SendPath::Queue);
     return true;
 }
 

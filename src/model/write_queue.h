@@ -51,8 +51,6 @@ public:
     // The gateway's acknowledgement of the line in flight ("OK", "ERROR", or an
     // alarm carrying one). This queue is the only place acknowledgements go.
     void acknowledge(bool isOK);
-    // True while the queue hands its own line to the link.
-    bool isSendingOwnLine() const { return m_sendingOwn; }
 
 signals:
     // An acknowledgement arrived while no batch runs: it answers a line sent outside the queue.
@@ -102,5 +100,4 @@ private:
     WriteJournal::Failure m_openFailure = WriteJournal::Failure::NoAnswer;
     // While the write clock is (re)started for a new batch, its end of the old write is not this batch's.
     bool m_starting = false;
-    bool m_sendingOwn = false;
 };

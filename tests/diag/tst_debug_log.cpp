@@ -2,7 +2,6 @@
 #include "diag/debug_console.h"
 #include "diag/debug_log.h"
 #include "diag/log_writers.h"
-#include "diag/pin_mask.h"
 #include "gateway_sim.h"
 #include "link/c_spooling.h"
 #include "seams/scripted_prompter.h"
@@ -300,6 +299,8 @@ private slots:
                                     << "A_MOD11,1234,5678";
         QTest::newRow("short") << "A_SIM111"
                                << "A_SIM111";
+        QTest::newRow("after a peer's CR LF") << "\nC_SIM111,00,4719,1"
+                                              << "\nC_SIM111,00,****,1";
     }
     void pinIsMaskedInTheLog() {
         QFETCH(QString, line);

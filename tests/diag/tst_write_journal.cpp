@@ -2,6 +2,7 @@
 #include "app/console.h"
 #include "app/ui/main_window.h"
 #include "console_rig.h"
+#include "diag/diagnostics.h"
 #include "diag/direct_write_journal.h"
 #include "diag/journal_table_model.h"
 #include "diag/ui/journal_window.h"
@@ -22,6 +23,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -108,10 +111,14 @@ QStringList journalBriefs(const QList<JournalDiskRow>& rows) {
 struct JournalRig : testsupport::ConsoleRig {
     QStringList pagesOpened;
 
-    bool connectToSim(const QString& esn = QStringLiteral("HGJ0001")) {
+    QTcpSocket peer; // a forwarding peer, once relayed() has connected it
+
+    // Over loopback TCP, or over the simulator's pseudo-terminal as a serial line.
+    bool connectToSim(const QString& esn = QStringLiteral("HGJ0001"), bool serial = false) {
         sim.setEsn(esn);
         ConnectionChoice choice;
-        choice.g_Mode = QStringLiteral("NET");
+        choice.g_Mode = serial ? QStringLiteral("COM") : QStringLiteral("NET");
+        choice.g_com = serial ? sim.openPty() : QString();
         choice.g_ip = QStringLiteral("127.0.0.1");
         choice.g_port = QString::number(sim.port());
         choice.hostText = choice.g_ip;
@@ -134,6 +141,55 @@ struct JournalRig : testsupport::ConsoleRig {
         return advanceUntil(
             time, [this] { return !console.writes().isRunning() && !console.writes().isQuestionOpen(); },
             30000);
+    }
+    // Starts the relay on a free port and connects the peer.
+    bool relayed() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        NetForwarder& forwarder = console.diagnostics().forwarder();
+        forwarder.pressStartStop(QString::number(port));
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        return waitUntil([&] { return forwarder.state() == NetForwarder::State::Connected; });
+    }
+    // The command file loader's template that yields exactly this line: the code, one index
+    // column per address digit (each from that digit to itself), and the rest as data.
+    bool loaded(const QString& line) {
+        diag::LoaderFields fields;
+        fields.useCommand = true;
+        fields.command = line.left(5);
+        qsizetype at = 5;
+        for (std::size_t i = 0; i < 3 && at < line.size() && line[at].isDigit(); ++i, ++at)
+            fields.start[i] = fields.end[i] = line[at];
+        fields.data = line.mid(at);
+        fields.response = QStringLiteral("OK");
+        return console.diagnostics().loader().write(fields);
+    }
+    // The debug page's Binary text for these bytes ("67,95,...").
+    static QString binaryText(const QByteArray& bytes) {
+        QStringList values;
+        for (const char byte : bytes)
+            values << QString::number(quint8(byte));
+        return values.join(QLatin1Char(','));
+    }
+    // Sends text by one of the paths to the gateway.
+    void sendBy(const QString& path, const QString& text) {
+        Diagnostics& diagnostics = console.diagnostics();
+        if (path == "queue")
+            console.writes().start(batch({text}));
+        else if (path == "SEND")
+            diagnostics.debugConsole().send(text);
+        else if (path == "relay")
+            peer.write(text.toLatin1());
+        else if (path == "loader")
+            QVERIFY(loaded(text));
+        else if (path == "binary")
+            diagnostics.debugConsole().binary(binaryText(text.toLatin1()));
+        else if (path == "monitor")
+            console.monitor().actions().portBoxClicked(text.mid(6, 1).toInt(), text.endsWith(u'1'));
+        else
+            QFAIL(qPrintable("no path " + path));
     }
     std::vector<WriteQueue::Entry> batch(const QStringList& lines) {
         std::vector<WriteQueue::Entry> entries;
@@ -444,9 +500,10 @@ private slots:
         QTest::newRow("a read is no write") << "send"
                                             << "R_MOD11"
                                             << "" << QStringList{};
-        QTest::newRow("a call record acknowledgement") << "send"
-                                                       << "C_CDR11,2,17"
-                                                       << "" << QStringList{};
+        QTest::newRow("a call record deletion typed")
+            << "send"
+            << "C_CDR11,2,17"
+            << "" << QStringList{"C_CDR11,2,17|no answer||Debug SEND"};
     }
     void linesSentOutsideTheQueueAreJournaled() {
         QFETCH(QString, how);
@@ -488,6 +545,117 @@ private slots:
         if (!expected.isEmpty())
             QCOMPARE(seenAtArrival.first(), expected.first().section('|', 0, 0) + "|no outcome|");
         QCOMPARE(f.console.diagnostics().directWrites().waitingCount(), 0);
+    }
+
+    // Every path to the gateway, as the field uses it: what the gateway executes has its row,
+    // under the text the gateway read, and the SIM PIN is in clear nowhere the console writes.
+    void everyPathToTheGatewayIsJournaled_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("executed"); // as the gateway received them
+        QTest::addColumn<QStringList>("rows");     // line|caption
+        QTest::newRow("queue") << "queue"
+                               << "C_SIM111,00,4719,1" << QStringList{"C_SIM111,00,4719,1"}
+                               << QStringList{"C_SIM111,00,****,1|Port 1 Sim 1"};
+        QTest::newRow("SEND of a call record deletion")
+            << "SEND"
+            << "C_CDR11,2,17" << QStringList{"C_CDR11,2,17"} << QStringList{"C_CDR11,2,17|Debug SEND"};
+        QTest::newRow("a peer ending its lines with CR LF")
+            << "relay"
+            << "C_MOD11,1\r\nC_SIM111,00,4719,1\r\nC_RST11\r\nC_STP12,0\r\n"
+            << QStringList{"C_MOD11,1", "\nC_SIM111,00,4719,1", "\nC_RST11", "\nC_STP12,0"}
+            << QStringList{"C_MOD11,1|Net forwarding", "C_SIM111,00,****,1|Net forwarding",
+                           "C_RST11|Net forwarding", "C_STP12,0|Net forwarding"};
+        QTest::newRow("a peer's call record deletion")
+            << "relay"
+            << "R_MON\r\nC_CDR11,2,17\r" << QStringList{"R_MON", "\nC_CDR11,2,17"}
+            << QStringList{"C_CDR11,2,17|Net forwarding"};
+        QTest::newRow("loader template with a PIN")
+            << "loader"
+            << "C_SIM111,00,4719,1" << QStringList{"C_SIM111,00,4719,1"}
+            << QStringList{"C_SIM111,00,****,1|Command (1): C_SIM111,00,****,1"};
+        QTest::newRow("loader call record deletion") << "loader"
+                                                     << "C_CDR11,2,17" << QStringList{"C_CDR11,2,17"}
+                                                     << QStringList{"C_CDR11,2,17|Command (1): C_CDR11,2,17"};
+        QTest::newRow("binary bytes of a command")
+            << "binary"
+            << "C_RST11\r" << QStringList{"C_RST11"} << QStringList{"43 5F 52 53 54 31 31 0D|Debug Binary"};
+        QTest::newRow("binary bytes of a SIM line")
+            << "binary"
+            << "C_SIM111,00,4719,1\r" << QStringList{"C_SIM111,00,4719,1"}
+            << QStringList{"43 5F 53 49 4D 31 31 31 2C 30 30 2C 2A 2A 2A 2A 2C 31 0D|Debug Binary"};
+        QTest::newRow("monitor port switch")
+            << "monitor"
+            << "C_STP11,0" << QStringList{"C_STP11,0"} << QStringList{"C_STP11,0|Port enable"};
+    }
+    void everyPathToTheGatewayIsJournaled() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QStringList, executed);
+        QFETCH(QStringList, rows);
+        JournalRig f;
+        QVERIFY(f.connectToSim(QStringLiteral("HGJ0001"), path == "binary"));
+        if (path == "relay")
+            QVERIFY(f.relayed());
+        DebugLog& log = f.console.diagnostics().log();
+        log.setDebugEnabled(true);
+        const QString recording = f.dir.filePath("session.txt");
+        QVERIFY(f.console.diagnostics().startRecording(recording));
+        f.prompter.script(Prompt::Button::Cancel); // a loaded line the gateway does not answer
+        QStringList panels;
+        QObject::connect(&f.console.progress(), &StatusProgress::panelTextChanged,
+                         [&](const QString&, const QString& shown) { panels << shown; });
+        f.sim.clearReceivedLines();
+
+        f.sendBy(path, text);
+        QVERIFY2(advanceUntil(
+                     f.time, [&] { return f.sim.receivedLines().size() >= executed.size(); }, 5000),
+                 qPrintable(f.sim.receivedLines().join('|')));
+        QVERIFY(f.writeDone());
+        advance(f.time, DirectWriteJournal::kAnswerMs + 500);
+        QCOMPARE(f.sim.receivedLines(), executed);
+        QStringList onDisk;
+        for (const JournalDiskRow& row : journalOnDisk(f.journalPath()))
+            onDisk << row.line + QLatin1Char('|') + row.caption;
+        QCOMPARE(onDisk, rows);
+
+        // The PIN: not in the recording, the debug log and its saved files, the journal's files,
+        // the status bar or a message.
+        QVERIFY(f.console.diagnostics().stopRecording());
+        const QString logText = f.dir.filePath("debug.txt");
+        const QString logRich = f.dir.filePath("debug.rtf");
+        f.console.diagnostics().debugConsole().saveToFile(logText);
+        f.console.diagnostics().debugConsole().saveToFile(logRich);
+        QStringList files{recording, logText, logRich};
+        for (const QString& name : QDir(f.dir.filePath("data")).entryList({"WriteJournal.db*"}, QDir::Files))
+            files << f.dir.filePath("data/" + name);
+        for (const QString& file : files) {
+            QFile read(file);
+            QVERIFY2(read.open(QIODevice::ReadOnly), qPrintable(file));
+            QVERIFY2(!read.readAll().contains("4719"), qPrintable(file));
+        }
+        for (const LogEntry& entry : log.entries())
+            QVERIFY2(!entry.text.contains("4719"), qPrintable(entry.text));
+        QVERIFY2(!panels.join('|').contains("4719"), qPrintable(panels.join('|')));
+        for (const Prompt& prompt : f.prompter.prompts())
+            QVERIFY2(!prompt.text.contains("4719"), qPrintable(prompt.text));
+    }
+
+    // The call record download's own acknowledgements delete records too, but the call record store
+    // accounts for each: they alone are left out of the journal.
+    void theDownloadsOwnAcknowledgementsAreNotJournaled() {
+        JournalRig f;
+        f.sim.cdr().addSampleCalls(3);
+        QVERIFY(f.connectToSim());
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.loadingBar().isStarted(); }, 5000));
+        f.console.cdrDownload().Start();
+        QVERIFY(advanceUntil(
+            f.time, [&] { return !f.console.cdrDownload().isActive(); }, 60000));
+        QCOMPARE(f.sim.cdr().acknowledged(), 3);
+        QCOMPARE(f.sim.cdr().held(), 0);
+        QCOMPARE(journalOnDisk(f.journalPath()).size(), 0);
+        QVERIFY(f.prompter.prompts().empty());
     }
 
     // A line sent outside the queue that the journal cannot note is not sent, and the operator is told once.
