@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -58,9 +60,21 @@ bool WriteJournalStore::fail(const QString& what, const QString& detail) {
     return false;
 }
 
+std::optional<WriteJournalStore::FileIdentity> WriteJournalStore::identityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 bool WriteJournalStore::writeAllowed() {
     if (m_gate && !m_gate())
         return fail(QStringLiteral("cannot write ") + m_path, QStringLiteral("disk I/O error"));
+    // Rows written to a file deleted or replaced since it was opened would never reach the file at
+    // the path: the journal stops, as for a file that cannot be opened.
+    if (identityOf(m_path) != m_opened)
+        return fail(QStringLiteral("cannot write ") + m_path,
+                    QStringLiteral("the file was deleted or replaced while the console was running"));
     return true;
 }
 
@@ -135,6 +149,7 @@ bool WriteJournalStore::open() {
         close();
         return false;
     }
+    m_opened = identityOf(m_path);
     m_open = true;
     return true;
 }

@@ -38,6 +38,9 @@ struct JournalFilter {
 // before its line is sent, and its outcome is written once, when known; a row
 // whose outcome never came keeps none and reads "no outcome". The SIM PIN
 // never reaches the file. Every statement is prepared with bound values.
+// The journal notices when the file it opened is no longer the file at its path
+// (deleted or replaced while the console runs): it then writes nothing more, as
+// for a file that cannot be opened, so nothing more is sent to the gateway.
 class WriteJournalStore : public QObject, public WriteJournal {
     Q_OBJECT
 public:
@@ -89,6 +92,14 @@ signals:
     void problem(const QString& text);
 
 private:
+    // A file on disk, whatever its name.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& path);
+
     QSqlDatabase database() const;
     bool fail(const QString& what, const QString& detail);
     bool writeAllowed();
@@ -98,6 +109,8 @@ private:
     QString m_connection;
     QString m_lastError;
     bool m_open = false;
+    // The file the connection opened.
+    std::optional<FileIdentity> m_opened;
     bool m_problemTold = false;
     bool m_problemPending = false;
     QSet<qint64> m_waiting;

@@ -641,6 +641,89 @@ private slots:
             QVERIFY2(!prompt.text.contains("4719"), qPrintable(prompt.text));
     }
 
+    // The journal's file is deleted, or replaced by another file, while the console runs: no path
+    // writes past it. Nothing reaches the gateway, the operator is told which file and why, and
+    // the journal does not quietly start a new file.
+    void noPathWritesPastAJournalThatIsGone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told"); // %1: why
+        const QString line =
+            "The write journal cannot be written, so this line was not sent to the gateway:\r\n";
+        const QString stopped =
+            "The write journal cannot be written, so nothing was sent to the gateway.\r\n";
+        for (const char* how : {"deleted", "replaced"}) {
+            const auto row = [&](const char* path) -> QTestData& {
+                return QTest::addRow("%s, %s", path, how) << QString::fromLatin1(how);
+            };
+            row("queue") << "queue"
+                         << "C_MOD11,1" << stopped + "%1\r\nNot written: Port 1";
+            row("SEND") << "SEND"
+                        << "C_MOD11,1" << line + "C_MOD11,1\r\n%1";
+            row("relay") << "relay"
+                         << "R_MON\r\nC_MOD11,1\r\n"
+                         << line + "C_MOD11,1\r\n%1";
+            row("loader") << "loader"
+                          << "C_MOD11,1" << stopped + "%1\r\nNot written: Command (1): C_MOD11,1";
+            row("binary") << "binary"
+                          << "C_RST11\r"
+                          << "The write journal cannot be written, so these bytes were not sent to the "
+                             "gateway:\r\n43 5F 52 53 54 31 31 0D\r\n%1";
+            row("monitor") << "monitor"
+                           << "C_STP11,0" << line + "C_STP11,0\r\n%1";
+        }
+    }
+    void noPathWritesPastAJournalThatIsGone() {
+        QFETCH(QString, how);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, told);
+        JournalRig f;
+        QVERIFY(f.connectToSim(QStringLiteral("HGJ0001"), path == "binary"));
+        if (path == "relay")
+            QVERIFY(f.relayed());
+        // The journal is open and holds a row with its outcome.
+        f.console.diagnostics().debugConsole().send("C_MOD12,1");
+        QVERIFY(advanceUntil(
+            f.time,
+            [&] {
+                return f.received("C_MOD12,1") == 1 &&
+                       f.console.diagnostics().directWrites().waitingCount() == 0;
+            },
+            5000));
+        const QString journal = f.journalPath();
+        const auto bytesOf = [](const QString& file) {
+            QFile read(file);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        };
+        QByteArray replacement;
+        if (how == "deleted") {
+            QVERIFY(QFile::remove(journal));
+        } else {
+            QVERIFY(QFile::copy(journal, journal + ".copy"));
+            QVERIFY(QFile::remove(journal));
+            QVERIFY(QFile::rename(journal + ".copy", journal));
+            replacement = bytesOf(journal);
+        }
+        f.sim.clearReceivedLines();
+
+        f.sendBy(path, text);
+        QVERIFY(f.writeDone());
+        advance(f.time, 500);
+        // Only the relayed read went out: reads change nothing.
+        QCOMPARE(f.sim.receivedLines(), path == "relay" ? QStringList{"R_MON"} : QStringList{});
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Error"));
+        QCOMPARE(f.prompter.last().text,
+                 told.arg("cannot write " + journal +
+                          ": the file was deleted or replaced while the console was running"));
+        if (how == "deleted")
+            QVERIFY(!QFile::exists(journal));
+        else
+            QVERIFY(bytesOf(journal) == replacement);
+    }
+
     // The call record download's own acknowledgements delete records too, but the call record store
     // accounts for each: they alone are left out of the journal.
     void theDownloadsOwnAcknowledgementsAreNotJournaled() {
