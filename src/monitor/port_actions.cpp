@@ -38,8 +38,8 @@ bool PortActions::linkUp() {
 bool PortActions::send(const QString& line) {
     if (m_blocked || line.isEmpty())
         return false;
-    m_spool.SendCommand(line);
-    return true;
+    // False also when the write journal could not note the line: the gateway never got it.
+    return m_spool.SendCommand(line);
 }
 
 bool PortActions::toggleMenuPort(bool checkedNow) {

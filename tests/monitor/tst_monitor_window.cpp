@@ -8,6 +8,7 @@
 #include "test_main.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -222,6 +223,49 @@ private slots:
         port->click();
         QVERIFY(!port->isChecked());
         QVERIFY(f.prompter.prompts().empty());
+    }
+
+    // The write journal cannot note the switch's line, so the line never went out: the box keeps
+    // the state the gateway has, and the operator is told why.
+    void aSwitchWhoseLineTheJournalRefusedShowsNoChange_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("port box") << "chkSTPEnable_1"
+                                  << "C_STP11,0";
+        QTest::newRow("B-channel box") << "chkSTBEnable_2"
+                                       << "C_STB02,0";
+        QTest::newRow("port menu entry") << "mnuPortEnable"
+                                         << "C_STP11,0";
+    }
+    void aSwitchWhoseLineTheJournalRefusedShowsNoChange() {
+        QFETCH(QString, control);
+        QFETCH(QString, line);
+        Fixture f;
+        QVERIFY(f.connected());
+        Window w(f);
+        w.feed("A_MON1101");
+        w.draw();
+        // A folder where the journal's file belongs: the journal cannot be written.
+        const QString journal = f.dir.filePath("data/WriteJournal.db");
+        QVERIFY(QDir().mkpath(journal));
+        auto* port = w.find<QCheckBox>("chkSTPEnable_1");
+        auto* bch = w.find<QCheckBox>("chkSTBEnable_2");
+        if (control == "mnuPortEnable") {
+            w.window.showPortMenu(1, w.window.mapToGlobal(QPoint(10, 10)));
+            w.window.portMenu()->findChild<QAction*>(control)->trigger();
+            w.window.portMenu()->hide();
+        } else {
+            w.find<QCheckBox>(control)->click();
+        }
+        f.settle(200);
+        QVERIFY(port->isChecked());
+        QVERIFY(bch->isChecked());
+        QCOMPARE(f.received(line), 0);
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("Error"));
+        QCOMPARE(f.prompter.last().text,
+                 "The write journal cannot be written, so this line was not sent to the gateway:\r\n" + line +
+                     "\r\ncannot open " + journal + ": not a file");
     }
 
     void whileAWriteRunsTheSendingControlsAreDisabled() {
