@@ -69,8 +69,8 @@ void Diagnostics::connectJournal(const std::function<QString()>& esn) {
         return gateway;
     });
     m_writes.setJournal(&m_journal);
-    // What goes out of the write queue (monitor, SEND, Binary, a forwarding peer) and the link
-    // judges worth noting is noted on its way out.
+    // What goes to the gateway outside the write queue (monitor, SEND, Binary, a forwarding peer) and
+    // the link judges worth noting is noted on its way out.
     m_spool.setSendGuard(
         [this](const QString& noted, SendPath path) { return m_directWrites.lineSending(noted, path); });
     connect(&m_writes, &WriteQueue::unclaimedAcknowledgement, &m_directWrites,
