@@ -39,14 +39,16 @@ void print(const char* what, const Figures& f) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/dela-XXXXXX") : QString());
+    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/dela-XXXXXX")
+                               : QString());
     if (!dir.isValid())
         return 1;
     // A full unlimited table with the longest cells: 259 rows of 50 + 50 characters.
     DelaTable table(DelaTable::Kind::Unlimited);
     for (int i = 0; i < DelaTable::kRows; ++i)
         table.setEntry(i, {QString::number(i).rightJustified(DelaTable::kMaxCellText, u'1'),
-                           QString::number(i).rightJustified(DelaTable::kMaxCellText, u'2'), {}});
+                           QString::number(i).rightJustified(DelaTable::kMaxCellText, u'2'),
+                           {}});
     const auto entries = table.entries();
     const QString path = dir.filePath(QStringLiteral("full.csv"));
     constexpr int kRounds = 51;
@@ -73,7 +75,7 @@ int main(int argc, char* argv[]) {
               if (delacsv::importFile(huge).ok)
                   std::abort();
           }));
-    // A 256 KiB file of one line (the largest read): refused at its first line.
+    // A 256 KiB file of one line (the largest read): that line is refused, by its number.
     const QString longLine = dir.filePath(QStringLiteral("line.csv"));
     {
         QFile file(longLine);
@@ -81,7 +83,8 @@ int main(int argc, char* argv[]) {
             return 1;
     }
     print("import of a 256 KiB single line (refused)", measure(kRounds, [&] {
-              if (delacsv::importFile(longLine).ok)
+              const auto result = delacsv::importFile(longLine);
+              if (!result.entries.empty() || result.refused.size() != 1)
                   std::abort();
           }));
     return 0;

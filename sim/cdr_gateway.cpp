@@ -88,6 +88,28 @@ void CdrGateway::addSampleCalls(int n) {
     }
 }
 
+void CdrGateway::addLongCalls(int n) {
+    const QDateTime now = m_clock ? m_clock() : QDateTime(QDate(2026, 3, 31), QTime(23, 58, 0), Qt::UTC);
+    for (int i = 0; i < n; ++i) {
+        const int k = m_sampleSeed++;
+        SimCall c;
+        c.port = 1 + k % 2;
+        c.sim = k % 4;
+        c.incoming = k % 2 == 1;
+        c.dialed = QStringLiteral("05%1").arg(10000000 + k * 7919 % 89999999);
+        // Lines of about 330 to 1,350 characters: the end of each field is what a cut loses.
+        const int extra = 120 + (k * 97) % 800;
+        c.calling =
+            QStringLiteral("03") + QString(extra / 4, QLatin1Char('0' + k % 10)) + QStringLiteral("99");
+        c.operatorId = QStringLiteral("Operator %1 ").arg(k) + QString(extra, QLatin1Char('x')) +
+                       QStringLiteral(" end%1").arg(k);
+        c.disconnected = now.addSecs(-60LL * (n - i));
+        c.answered = c.disconnected.addSecs(-30 - k % 300);
+        c.originated = c.answered.addSecs(-9);
+        addCall(c);
+    }
+}
+
 void CdrGateway::startCalls(int intervalMs) {
     if (intervalMs <= 0) {
         m_callTimer->stop();

@@ -68,6 +68,9 @@ public:
     // n realistic calls ending before the clock: both directions, every call type,
     // SIMs 0-3, both modules, unanswered calls, calls across midnight and a month end.
     void addSampleCalls(int n);
+    // n sample calls whose record answers are longer than 260 characters (up to about 1,350):
+    // numbers of a redirect chain and an operator name that run long.
+    void addLongCalls(int n);
     // Adds a call each intervalMs, as if a call had just ended (0 stops).
     void startCalls(int intervalMs);
     int held(const QString& mcu = QStringLiteral("11")) const;

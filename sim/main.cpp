@@ -115,6 +115,7 @@ int main(int argc, char* argv[]) {
            "nothing after = means no answer (repeatable).",
            "line=replies");
     option("cdr-records", "Hold <n> call records at start.", "n");
+    option("cdr-long-records", "Hold <n> call records longer than 260 characters at start.", "n");
     option("cdr-calls", "Add a call record every <ms>, as if a call had just ended.", "ms");
     option("cdr-cut-after-delete", "Drop the link after deleting a record, before its OK# (<n> times).", "n");
     option("cdr-lose-ok", "Never send the OK# of <n> acknowledgements.", "n");
@@ -253,8 +254,9 @@ int main(int argc, char* argv[]) {
         cdrFaults.countOffset = parser.value(QStringLiteral("cdr-count-offset")).toInt(&good);
         ok = ok && good;
     }
-    int cdrRecords = 0, cdrCallMs = 0;
+    int cdrRecords = 0, cdrLongRecords = 0, cdrCallMs = 0;
     cdrCount("cdr-records", cdrRecords);
+    cdrCount("cdr-long-records", cdrLongRecords);
     cdrCount("cdr-calls", cdrCallMs);
     int signalWalkMs = 0, callCycleMs = 0;
     if (parser.isSet(QStringLiteral("signal-walk")))
@@ -266,6 +268,7 @@ int main(int argc, char* argv[]) {
     sim.setFaults(faults);
     sim.cdr().setFaults(cdrFaults);
     sim.cdr().addSampleCalls(cdrRecords);
+    sim.cdr().addLongCalls(cdrLongRecords);
     sim.cdr().startCalls(cdrCallMs);
 
     const QString host = parser.value(QStringLiteral("host"));

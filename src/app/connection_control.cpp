@@ -324,8 +324,9 @@ void ConnectionControl::onIdentity(const Message& message) {
         forgetGatewayFiles();
         emit gatewayFilesForgotten();
     } else {
-        m_cdrDatabasePath = m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn));
-        m_groupsFileName = esnnames::groupsFileName(esn);
+        const QString programDir = m_parts.paths.programDir();
+        m_cdrDatabasePath = m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn, programDir));
+        m_groupsFileName = esnnames::groupsFileName(esn, programDir);
         emit cdrDatabaseChanged(m_cdrDatabasePath);
     }
     g_GotIdentity = true;

@@ -128,7 +128,8 @@ void Console::connectMonitor() {
     // The port timeline and the alarms of a gateway live in its own history file beside its CDR
     // database; connecting to it again brings its timeline back.
     connect(m_connection.get(), &ConnectionControl::esnChanged, this, [this](const QString& esn) {
-        m_monitor->attachHistory(esn.isEmpty() ? QString() : m_paths.inProgramDir(monitorHistoryName(esn)));
+        m_monitor->attachHistory(
+            esn.isEmpty() ? QString() : m_paths.inProgramDir(monitorHistoryName(esn, m_paths.programDir())));
     });
     connect(m_connection.get(), &ConnectionControl::gatewayFilesForgotten, this,
             [this] { m_monitor->attachHistory(QString()); });
@@ -141,8 +142,8 @@ void Console::connectMonitor() {
     });
 }
 
-QString Console::monitorHistoryName(const QString& esn) {
-    return QStringLiteral("data/Monitor") + esnnames::fileStem(esn) + QStringLiteral(".db");
+QString Console::monitorHistoryName(const QString& esn, const QString& programDir) {
+    return esnnames::fileName(u"data/Monitor", esn, u".db", programDir);
 }
 
 void Console::connectCallRecords() {

@@ -94,8 +94,8 @@ public:
     const QStringList& portKeys() const { return m_portKeys; }
     void fillPortKeys();
 
-    // "data/Monitor<ESN>.db": a gateway's port timeline and alarms.
-    static QString monitorHistoryName(const QString& esn);
+    // "data/Monitor<ESN>.db": a gateway's port timeline and alarms (named as esnnames::fileName names it).
+    static QString monitorHistoryName(const QString& esn, const QString& programDir = QString());
 
     // The text of the About box.
     QString aboutText() const;

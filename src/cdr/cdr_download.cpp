@@ -253,7 +253,8 @@ void CdrDownload::onBatchEnd(int code) {
     if (m_phase == Phase::Records) {
         m_idleBatches = m_storedThisBatch == 0 ? m_idleBatches + 1 : 0;
         if (m_idleBatches >= kIdleBatches) {
-            m_troubles.overcounted = true;
+            // Records we could not take were sent all the same: they are counted, not missing.
+            m_troubles.overcounted = m_troubles.unreadable == 0 && m_troubles.cut == 0;
             Finish();
             ArmCountdown();
             return;
@@ -332,6 +333,12 @@ void CdrDownload::onRecord(int index, const Message& message) {
             m_troubles.overcounted = true;
         if (settleGone(mcu))
             slot.remaining = 0;
+        return;
+    }
+    // A record is stored whole or stays on the gateway: one as long as the link takes a line
+    // may have lost its end, and the gateway deletes what we acknowledge.
+    if (message.mayBeCut()) {
+        ++m_troubles.cut;
         return;
     }
     const auto record = cdrconv::recordFromFields(message.fields(), m_dayFirst);
@@ -470,6 +477,12 @@ void CdrDownload::reportTroubles() {
     if (m_troubles.unreadable)
         lines << QStringLiteral("- %1 record answer(s) could not be read; those records stay on the gateway.")
                      .arg(m_troubles.unreadable);
+    if (m_troubles.cut)
+        lines << QStringLiteral(
+                     "- %1 record answer(s) reached the line limit of the link (%2 characters) and may "
+                     "have lost their end; those records stay on the gateway.")
+                     .arg(m_troubles.cut)
+                     .arg(LineFramer::kMaxLineBytes);
     if (m_troubles.unconfirmed)
         lines << QStringLiteral(
                      "- %1 acknowledgement(s) were not confirmed; the records are kept and settled "

@@ -112,11 +112,11 @@ private:
     };
     enum class Phase { Count, Records };
     struct Troubles {
-        int unreadable = 0, unconfirmed = 0, unasked = 0, offeredAgain = 0;
+        int unreadable = 0, cut = 0, unconfirmed = 0, unasked = 0, offeredAgain = 0;
         bool overcounted = false, uncounted = false;
         void clear() { *this = {}; }
         bool any() const {
-            return unreadable || unconfirmed || unasked || offeredAgain || overcounted || uncounted;
+            return unreadable || cut || unconfirmed || unasked || offeredAgain || overcounted || uncounted;
         }
     };
 

@@ -207,7 +207,8 @@ void CollectorLink::onIdentity(const QString& esn) {
         m_status.esn = esn;
     }
     if (m_parts.store.kind == StoreTarget::Kind::Files)
-        m_store.setPath(m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn)));
+        m_store.setPath(
+            m_parts.paths.inProgramDir(esnnames::cdrDatabaseName(esn, m_parts.paths.programDir())));
     m_store.setEsn(esn);
     if (!m_store.open()) {
         fail(QStringLiteral("cannot open the store: ") + m_store.lastError());

@@ -1,6 +1,6 @@
 #include "dela_csv.h"
 
-#include "config_lines.h"
+#include "dela_fields.h"
 #include "link/text_lines.h"
 
 #include <QFile>
@@ -11,49 +11,84 @@ namespace delacsv {
 
 namespace {
 
-bool cellOk(const QString& text) {
-    return text.size() <= DelaTable::kMaxCellText && configlines::isFieldSafe(text);
+// Why the gateway would refuse the entry; empty when it takes it. An import may leave the
+// extension empty: "Write " names it then.
+QString refusal(const DelaTable::Entry& entry) {
+    using delafields::Field;
+    if (QString why = delafields::refusal(Field::Number, entry.number); !why.isEmpty())
+        return why;
+    return entry.extension.isEmpty() ? QString() : delafields::refusal(Field::Extension, entry.extension);
 }
 
 } // namespace
 
 ImportResult importFile(const QString& path) {
-    ImportResult result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return result;
+        return {};
     // One byte more than allowed tells a file that grew past the limit since its size was read.
     QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
-        return result;
+        return {};
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     // Each line on its own: a sequence cut off at a line's end is an error, not carried over.
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    std::vector<DelaTable::Entry> entries;
-    int dropped = 0;
+    ImportResult result;
+    int number = 0;
     for (const QByteArrayView raw : textlines::split(bytes)) {
-        if (raw.size() > kMaxLineChars)
-            return result;
+        ++number;
         const QString line = decode(raw);
         if (decode.hasError())
-            return result;
+            return {};
+        if (result.endLine > 0) {
+            result.unread += line.trimmed().isEmpty() ? 0 : 1;
+            continue;
+        }
         const QStringList fields = line.split(QLatin1Char(','));
         // A line whose first field is empty ends the entries.
-        if (fields.value(0).trimmed().isEmpty())
-            break;
+        if (fields.value(0).trimmed().isEmpty()) {
+            result.endLine = number;
+            // A line that holds an extension without a number is left unread too.
+            result.unread += line.trimmed().isEmpty() ? 0 : 1;
+            continue;
+        }
         const DelaTable::Entry entry{fields.value(0), fields.value(1), {}};
-        if (!cellOk(entry.number) || !cellOk(entry.extension))
-            return result;
-        if (int(entries.size()) < DelaTable::kRows)
-            entries.push_back(entry);
+        if (QString why = refusal(entry); !why.isEmpty())
+            result.refused.push_back({number, why});
+        else if (int(result.entries.size()) < DelaTable::kRows)
+            result.entries.push_back(entry);
         else
-            ++dropped;
+            ++result.dropped;
     }
     result.ok = true;
-    result.entries = std::move(entries);
-    result.dropped = dropped;
     return result;
+}
+
+QString report(const ImportResult& result) {
+    QStringList lines;
+    if (!result.refused.empty() || result.unread > 0)
+        lines << QStringLiteral("Not every line of the file was imported:");
+    const int listed = std::min(int(result.refused.size()), kListedRefusals);
+    for (int i = 0; i < listed; ++i) {
+        const ImportResult::Refusal& r = result.refused[std::size_t(i)];
+        lines << QStringLiteral("line %1: ").arg(r.line) + r.reason;
+    }
+    if (int(result.refused.size()) > listed)
+        lines << QStringLiteral("%1 more lines were refused the same way.")
+                     .arg(int(result.refused.size()) - listed);
+    if (result.unread > 0)
+        lines << QStringLiteral("line %1 has no IN/OUT number, which ends the import: %2 %3 left unread.")
+                     .arg(result.endLine)
+                     .arg(result.unread)
+                     .arg(result.unread == 1 ? QStringLiteral("line from there on was")
+                                             : QStringLiteral("lines from there on were"));
+    if (result.dropped > 0)
+        lines << QStringLiteral(
+                     "The file holds more entries than the table: %1 lines past row %2 were not imported.")
+                     .arg(result.dropped)
+                     .arg(DelaTable::kRows);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QByteArray exportText(const std::vector<DelaTable::Entry>& entries) {

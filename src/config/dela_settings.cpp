@@ -2,6 +2,7 @@
 
 #include "config_lines.h"
 #include "dela_csv.h"
+#include "dela_fields.h"
 #include "editor_actions.h"
 #include "link/c_spooling.h"
 #include "link/reply_dispatcher.h"
@@ -18,12 +19,9 @@
 #include <utility>
 
 namespace {
-const QString kNumberEmpty = QStringLiteral("the IN/OUT number is empty.");
-const QString kExtensionEmpty = QStringLiteral("the extention number is empty.");
-const QString kUnsafe =
-    QStringLiteral("the DELA number or extention may not hold a comma or a control character.");
-const QString kTooLong = QStringLiteral("the DELA number or extention have to be at most 50 characters.");
 constexpr int kUnlimitedWait = 255;
+const QString kAddControls[] = {QStringLiteral("txtDelaAdd_0"), QStringLiteral("txtDelaAdd_1")};
+const QString kUnlimitedGrid = QStringLiteral("ucDELA_1");
 } // namespace
 
 DelaSettings::DelaSettings(Parts parts, QObject* parent) : QObject(parent), m_parts(parts) {
@@ -175,24 +173,54 @@ void DelaSettings::writeBatch(const std::vector<std::pair<QString, QString>>& li
     m_parts.progress.setPanelText(panelText);
 }
 
+DelaSettings::EntryLine DelaSettings::entryLine(const QString& code, const QString& number,
+                                                const QString* extension) const {
+    using delafields::Field;
+    EntryLine result;
+    const auto refused = [&result](const QString& message, DelaTable::Column column) {
+        result.message = message;
+        result.column = column;
+        return result;
+    };
+    // What the gateway reported for this number goes back as received: the checks are for what
+    // was typed, changed or imported.
+    const auto held = std::find_if(m_held.begin(), m_held.end(),
+                                   [&number](const DelaTable::Entry& e) { return e.number == number; });
+    const bool numberHeld = held != m_held.end();
+    if (QString why = numberHeld ? QString() : delafields::refusal(Field::Number, number); !why.isEmpty())
+        return refused(why, DelaTable::Number);
+    QStringList fields{number};
+    if (extension) {
+        const bool extensionHeld = numberHeld && held->extension == *extension;
+        if (QString why = extensionHeld ? QString() : delafields::refusal(Field::Extension, *extension);
+            !why.isEmpty())
+            return refused(why, DelaTable::Extension);
+        fields << *extension;
+    }
+    result.line = configlines::compose(code, fields);
+    if (!result.line) {
+        const bool numberSafe = configlines::isFieldSafe(number);
+        return refused(delafields::caption(numberSafe ? Field::Extension : Field::Number) +
+                           QStringLiteral(" may not hold a comma or a control character."),
+                       numberSafe ? DelaTable::Extension : DelaTable::Number);
+    }
+    return result;
+}
+
+void DelaSettings::refuse(const EntryLine& refused, int row) {
+    info(refused.message);
+    if (row < 0)
+        emit fieldRefused(kAddControls[refused.column == DelaTable::Number ? 0 : 1], -1, -1);
+    else
+        emit fieldRefused(kUnlimitedGrid, row, refused.column);
+}
+
 void DelaSettings::add(const QString& number, const QString& extension) {
     if (!checkConnected())
         return;
-    if (number.isEmpty()) {
-        info(kNumberEmpty);
-        return;
-    }
-    if (extension.isEmpty()) {
-        info(kExtensionEmpty);
-        return;
-    }
-    const auto line = configlines::compose(QStringLiteral("C_DSC255,"), {number, extension});
-    if (!line) {
-        info(kUnsafe);
-        return;
-    }
-    if (number.size() > DelaTable::kMaxCellText || extension.size() > DelaTable::kMaxCellText) {
-        info(kTooLong);
+    const EntryLine entry = entryLine(QStringLiteral("C_DSC255,"), number, &extension);
+    if (!entry.line) {
+        refuse(entry, -1);
         return;
     }
     // The row appears (or changes) once the gateway has confirmed the line.
@@ -202,14 +230,14 @@ void DelaSettings::add(const QString& number, const QString& extension) {
             info(QStringLiteral("the unlimited DELA table is full."));
             return;
         }
-        writeOne(*line, QStringLiteral("Add unlimited DELA call"));
+        writeOne(*entry.line, QStringLiteral("Add unlimited DELA call"));
         return;
     }
     m_parts.prompter.ask(
         Prompt::yesNo(QStringLiteral("Warning"),
                       QStringLiteral("the number existing in the table, are you want to update this number?"),
                       Prompt::Icon::Warning),
-        [this, line = *line](Prompt::Button answer) {
+        [this, line = *entry.line](Prompt::Button answer) {
             if (answer != Prompt::Button::Yes || !m_parts.spool.isConnected())
                 return;
             writeOne(line, QStringLiteral("Update unlimited DELA call"));
@@ -221,18 +249,13 @@ void DelaSettings::deleteRow(int row) {
         return;
     if (row < 0 || row >= DelaTable::kRows)
         return;
-    const QString number = m_unlimited.entry(row).number;
-    if (number.isEmpty()) {
-        info(kNumberEmpty);
-        return;
-    }
-    const auto line = configlines::compose(QStringLiteral("C_DCC"), {number});
-    if (!line) {
-        info(kUnsafe);
+    const EntryLine entry = entryLine(QStringLiteral("C_DCC"), m_unlimited.entry(row).number, nullptr);
+    if (!entry.line) {
+        refuse(entry, row);
         return;
     }
     // The row goes once the gateway has confirmed the deletion.
-    writeOne(*line, QStringLiteral("Delete unlimited DELA call"));
+    writeOne(*entry.line, QStringLiteral("Delete unlimited DELA call"));
 }
 
 void DelaSettings::updateRow(int row) {
@@ -241,24 +264,12 @@ void DelaSettings::updateRow(int row) {
     if (row < 0 || row >= DelaTable::kRows)
         return;
     const DelaTable::Entry& e = m_unlimited.entry(row);
-    if (e.number.isEmpty()) {
-        info(kNumberEmpty);
+    const EntryLine entry = entryLine(QStringLiteral("C_DSC255,"), e.number, &e.extension);
+    if (!entry.line) {
+        refuse(entry, row);
         return;
     }
-    if (e.extension.isEmpty()) {
-        info(kExtensionEmpty);
-        return;
-    }
-    const auto line = configlines::compose(QStringLiteral("C_DSC255,"), {e.number, e.extension});
-    if (!line) {
-        info(kUnsafe);
-        return;
-    }
-    if (e.extension.size() > DelaTable::kMaxCellText) {
-        info(kTooLong);
-        return;
-    }
-    writeOne(*line, QStringLiteral("Update unlimited DELA call"));
+    writeOne(*entry.line, QStringLiteral("Update unlimited DELA call"));
 }
 
 void DelaSettings::clearTable(int which) {
@@ -300,22 +311,25 @@ DelaSettings::Batch DelaSettings::composeWrite() const {
     if (!state) {
         batch.message =
             QStringLiteral("the DELA function number may not hold a comma or a control character.");
+        batch.field = QStringLiteral("txtDELA_function");
         return batch;
     }
     batch.lines.emplace_back(*state, QStringLiteral("DELA function"));
+    // Every row is judged before the first line goes out.
     const auto entries = m_unlimited.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto line =
-            configlines::compose(QStringLiteral("C_DSC255,"), {entries[i].number, entries[i].extension});
-        if (!line || entries[i].number.size() > DelaTable::kMaxCellText ||
-            entries[i].extension.size() > DelaTable::kMaxCellText) {
+        const EntryLine entry =
+            entryLine(QStringLiteral("C_DSC255,"), entries[i].number, &entries[i].extension);
+        if (!entry.line) {
             batch.lines.clear();
-            batch.message = (line ? kTooLong : kUnsafe) + QStringLiteral(" (row %1)").arg(i + 1);
-            batch.field = QStringLiteral("ucDELA_1");
+            batch.message = entry.message + QStringLiteral(" (row %1)").arg(i + 1);
+            batch.field = kUnlimitedGrid;
             batch.row = int(i);
+            batch.column = entry.column;
             return batch;
         }
-        batch.lines.emplace_back(*line, QStringLiteral("Unimited DELA calls row ") + QString::number(i + 1));
+        batch.lines.emplace_back(*entry.line,
+                                 QStringLiteral("Unimited DELA calls row ") + QString::number(i + 1));
     }
     return batch;
 }
@@ -356,7 +370,7 @@ void DelaSettings::write() {
     const Batch batch = composeWrite();
     if (!batch.message.isEmpty()) {
         info(batch.message);
-        emit fieldRefused(batch.field, batch.row);
+        emit fieldRefused(batch.field, batch.row, batch.column);
         return;
     }
     editoractions::confirmWrite(m_parts.spool, m_parts.prompter, !m_read, writeEffect(), [this, batch] {
@@ -397,8 +411,9 @@ void DelaSettings::importCsv(const QString& path) {
         return;
     }
     const int shown = m_unlimited.filledCount();
+    const QString leftOut = delacsv::report(result);
     if (shown == 0) {
-        applyImport(result.entries, result.dropped);
+        applyImport(result.entries, leftOut);
         return;
     }
     Prompt question = Prompt::yesNo(
@@ -410,18 +425,15 @@ void DelaSettings::importCsv(const QString& path) {
             QStringLiteral("Nothing is sent to the gateway until \"Write \". Import anyway?"),
         Prompt::Icon::Warning);
     question.defaultButton = Prompt::Button::No;
-    m_parts.prompter.ask(question,
-                         [this, entries = result.entries, dropped = result.dropped](Prompt::Button answer) {
-                             if (answer == Prompt::Button::Yes)
-                                 applyImport(entries, dropped);
-                         });
+    m_parts.prompter.ask(question, [this, entries = result.entries, leftOut](Prompt::Button answer) {
+        if (answer == Prompt::Button::Yes)
+            applyImport(entries, leftOut);
+    });
 }
 
-void DelaSettings::applyImport(const std::vector<DelaTable::Entry>& entries, int dropped) {
+void DelaSettings::applyImport(const std::vector<DelaTable::Entry>& entries, const QString& leftOut) {
     m_unlimited.replaceAll(entries);
-    if (dropped > 0)
-        info(QStringLiteral(
-                 "The file holds more entries than the table: %1 lines past row %2 were not imported.")
-                 .arg(dropped)
-                 .arg(DelaTable::kRows));
+    // Every line the import did not take is named.
+    if (!leftOut.isEmpty())
+        info(leftOut);
 }

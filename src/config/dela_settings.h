@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class CSpooling;
 class GatewayModel;
@@ -69,24 +70,36 @@ public:
     struct Batch {
         std::vector<std::pair<QString, QString>> lines; // command, caption
         QString message;
-        QString field; // the control whose value was refused (object name)
-        int row = -1;  // for the unlimited grid: the row
+        QString field;   // the control whose value was refused (object name)
+        int row = -1;    // for the unlimited grid: the row
+        int column = -1; // and the column
     };
     Batch composeWrite() const;
 
 signals:
     // The function switch or number changed by an answer or a reset.
     void functionChanged();
-    // A write refused the value of this control (the unlimited grid: its row).
-    void fieldRefused(const QString& name, int row);
+    // A line was refused for the value of this control (the unlimited grid: its row and column).
+    void fieldRefused(const QString& name, int row, int column);
 
 private:
+    // The line that sends an entry, or why it cannot go: the message and the column of the
+    // value refused. extension null: a line with the number only (a deletion).
+    struct EntryLine {
+        std::optional<QString> line;
+        QString message;
+        int column = -1;
+    };
+    EntryLine entryLine(const QString& code, const QString& number, const QString* extension) const;
+    // Shows an entry's refusal and frames the value: in the add boxes, or in row of the grid.
+    void refuse(const EntryLine& refused, int row);
     bool checkConnected();
     void writeOne(const QString& command, const QString& caption);
     void writeBatch(const std::vector<std::pair<QString, QString>>& lines, const QString& panelText);
     void info(const QString& text);
     void writeCsv(const QString& path);
-    void applyImport(const std::vector<DelaTable::Entry>& entries, int dropped);
+    // Fills the table with an import's entries, then says what it left out (leftOut, when not empty).
+    void applyImport(const std::vector<DelaTable::Entry>& entries, const QString& leftOut);
     void reset();
     void registerConfirmations(ReplyDispatcher& dispatcher);
     // The gateway confirmed a line that changes its unlimited entries.

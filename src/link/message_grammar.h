@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_framer.h"
+
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -45,11 +47,13 @@ inline Indexes getIndexs(QStringView code) {
 long long leadingNumber(QStringView text);
 
 // A received line taken apart: the five-character code and the field text
-// (characters 6 to 260). Fields are split on first use.
+// (from character 6 to the end of what the link takes of a line). Fields are
+// split on first use.
 class Message {
 public:
     static constexpr int kCodeLength = 5;
-    static constexpr int kMaxFieldText = 255;
+    // Everything the link passes on after the code: a long call record is read whole.
+    static constexpr int kMaxFieldText = int(LineFramer::kMaxLineBytes) - kCodeLength;
 
     explicit Message(const QString& line);
     // The message views the line: it must outlive the message.
@@ -60,6 +64,9 @@ public:
     QStringView fieldText() const { return m_fieldText; }
     const Fields& fields() const;
     const QString& field(int i) const { return fields().at(std::size_t(i)); }
+    // The line is as long as the link takes a line: its end may have been cut
+    // off, so what it says must not be taken for the whole of it.
+    bool mayBeCut() const { return m_line.size() >= LineFramer::kMaxLineBytes; }
 
 private:
     const QString& m_line;

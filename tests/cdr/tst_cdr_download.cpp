@@ -15,6 +15,21 @@ Q_DECLARE_METATYPE(gwsim::CdrFaults)
 
 namespace {
 
+// The rows held record answers become, split without the grammar's limits: what storing them whole gives.
+QStringList wholeRows(const QStringList& answers) {
+    QStringList rows;
+    for (const QString& answer : answers) {
+        Fields fields;
+        const QStringList parts = answer.mid(Message::kCodeLength).split(u',');
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            fields[std::size_t(i)] = parts[i];
+        fields[std::size_t(parts.size())] = kEndMarker;
+        rows << CdrRig::rowText(*cdrconv::recordFromFields(fields, false));
+    }
+    rows.sort();
+    return rows;
+}
+
 gwsim::CdrFaults faults(std::function<void(gwsim::CdrFaults&)> set) {
     gwsim::CdrFaults f;
     set(f);
@@ -274,6 +289,71 @@ private slots:
         QVERIFY(!rig.bar.isRunning());
         if (told.isEmpty())
             QCOMPARE(rig.promptTexts(), QStringList());
+    }
+
+    // Records longer than 260 characters, served by the simulator over loopback,
+    // are stored whole: every field to its last character.
+    void longRecordsAreStoredWhole() {
+        CdrRig rig;
+        rig.sim.cdr().addLongCalls(24);
+        rig.sim.cdr().addSampleCalls(2);
+        const QStringList held = rig.sim.cdr().heldRecords();
+        QCOMPARE(std::count_if(held.begin(), held.end(), [](const QString& l) { return l.size() > 260; }),
+                 24);
+        const QStringList whole = wholeRows(held);
+        QVERIFY(rig.connect());
+        QVERIFY(rig.runDownload());
+        QCOMPARE(rig.storedRows(), whole);
+        QCOMPARE(rig.sim.cdr().held(), 0);
+        QCOMPARE(rig.promptTexts(), QStringList());
+    }
+
+    // A record answer as long as the link takes a line may have lost its end: it is
+    // never acknowledged (the gateway would delete the whole record), and the
+    // operator is told; one character shorter, it is stored whole.
+    void aRecordTheLinkMayHaveCutStaysOnTheGateway_data() {
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("one below the line limit") << int(LineFramer::kMaxLineBytes) - 1 << true;
+        QTest::newRow("at the line limit") << int(LineFramer::kMaxLineBytes) << false;
+        QTest::newRow("past the line limit") << int(LineFramer::kMaxLineBytes) + 5000 << false;
+    }
+    void aRecordTheLinkMayHaveCutStaysOnTheGateway() {
+        QFETCH(int, lineLength);
+        QFETCH(bool, stored);
+        CdrRig rig;
+        gwsim::SimCall call;
+        call.originated = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0), Qt::UTC);
+        call.answered = call.originated.addSecs(5);
+        call.disconnected = call.originated.addSecs(65);
+        // The operator ID is the last field: a cut takes its end first.
+        call.operatorId = "x";
+        gwsim::CdrGateway probe(rig.time, {});
+        probe.addCall(call);
+        const int others = int(probe.heldRecords().front().size()) - 1;
+        call.operatorId = QString(lineLength - others - 4, 'o') + "last";
+        rig.sim.cdr().addCall(call);
+        QCOMPARE(int(rig.sim.cdr().heldRecords().front().size()), lineLength);
+        const QStringList whole = wholeRows(rig.sim.cdr().heldRecords());
+        QVERIFY(rig.connect());
+        QVERIFY(rig.runDownload());
+        if (stored) {
+            QCOMPARE(rig.storedRows(), whole);
+            QCOMPARE(rig.sim.cdr().held(), 0);
+            QCOMPARE(rig.promptTexts(), QStringList());
+            return;
+        }
+        QCOMPARE(rig.store.count(), 0);
+        QCOMPARE(rig.sent("C_CDR"), 0);
+        QCOMPARE(rig.sim.cdr().held(), 1);
+        QVERIFY(rig.store.allPending().empty());
+        QCOMPARE(rig.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(rig.prompter.last().title, QStringLiteral("Warning"));
+        QCOMPARE(
+            rig.prompter.last().text,
+            QStringLiteral("The CDR download met problems on the link:\r\n- 3 record answer(s) reached the "
+                           "line limit of the link (65536 characters) and may have lost their end; those "
+                           "records stay on the gateway."));
     }
 
     // Another program holds the store file locked: the download stops with its box

@@ -595,22 +595,150 @@ private slots:
                            "not been read on this connection."));
     }
 
-    // Text the console cannot take is refused with a message, never rewritten.
-    void aDelaNumberWithACommaIsRefusedNotRewritten() {
+    // DELA numbers and extensions are digits: anything else is refused before any
+    // line goes out, never rewritten, with the field named and framed.
+    void delaValuesTheGatewayWouldRefuseAreNamedAndFramed_data() {
+        QTest::addColumn<QString>("operation"); // add: the add boxes; else row 1 of the grid
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("column"); // in the grid
+        const QString badNumber = "the IN/OUT number have to be 1 to 50 digits.";
+        const QString badExtension = "the extention number have to be 1 to 50 digits.";
+        QTest::newRow("add: letters in the number") << "add"
+                                                    << "99AB88"
+                                                    << "299" << badNumber << "txtDelaAdd_0" << -1;
+        QTest::newRow("add: a comma in the number") << "add"
+                                                    << "80,1"
+                                                    << "20" << badNumber << "txtDelaAdd_0" << -1;
+        QTest::newRow("add: a command as extension") << "add"
+                                                     << "1234567"
+                                                     << "C_RST11" << badExtension << "txtDelaAdd_1" << -1;
+        QTest::newRow("add: a line separator in the extension")
+            << "add"
+            << "1234567" << QStringLiteral("20") + QChar(0x2028) << badExtension << "txtDelaAdd_1" << -1;
+        QTest::newRow("add: 51 digits")
+            << "add" << QString(51, '5') << "20" << badNumber << "txtDelaAdd_0" << -1;
+        QTest::newRow("add: no number") << "add"
+                                        << ""
+                                        << "20"
+                                        << "the IN/OUT number is empty."
+                                        << "txtDelaAdd_0" << -1;
+        QTest::newRow("update: letters in the extension")
+            << "update"
+            << "1234567"
+            << "2x" << badExtension << "ucDELA_1" << int(DelaTable::Extension);
+        QTest::newRow("delete: letters in the number")
+            << "delete"
+            << "1a2b"
+            << "201" << badNumber << "ucDELA_1" << int(DelaTable::Number);
+        QTest::newRow("write: letters in the number of row 2") << "write"
+                                                               << "1a2b"
+                                                               << "201" << badNumber + " (row 2)"
+                                                               << "ucDELA_1" << int(DelaTable::Number);
+        QTest::newRow("write: an imported entry without extension")
+            << "write"
+            << "1234567"
+            << ""
+            << "the extention number is empty. (row 2)"
+            << "ucDELA_1" << int(DelaTable::Extension);
+    }
+    void delaValuesTheGatewayWouldRefuseAreNamedAndFramed() {
+        QFETCH(QString, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, extension);
+        QFETCH(QString, text);
+        QFETCH(QString, control);
+        QFETCH(int, column);
         SafetyRig f;
         QVERIFY(f.openLink());
         DelaPage page(f.console.dela());
-        auto* number = field<QLineEdit>(page, "txtDelaAdd_0");
-        QTest::keyClicks(number, "80,1");
-        QTest::keyClicks(field<QLineEdit>(page, "txtDelaAdd_1"), "20");
-        QCOMPARE(number->text(), QStringLiteral("80,1"));
-        field<QPushButton>(page, "cmdDelaAdd")->click();
+        DelaTable& table = f.console.dela().unlimited();
+        // The refused entry in row 2, behind one the gateway takes, as an import leaves them.
+        table.setEntry(0, {"7654321", "202", {}});
+        table.setEntry(1, {number, extension, {}});
+        if (operation == "add") {
+            QTest::keyClicks(field<QLineEdit>(page, "txtDelaAdd_0"), number);
+            field<QLineEdit>(page, "txtDelaAdd_1")->setText(extension);
+            field<QPushButton>(page, "cmdDelaAdd")->click();
+        } else if (operation == "update") {
+            f.console.dela().updateRow(1);
+        } else if (operation == "delete") {
+            f.console.dela().deleteRow(1);
+        } else {
+            f.console.dela().setEnablePosition(0);
+            f.console.dela().setFunctionNumber("12");
+            field<QPushButton>(page, "cmdWriteDela")->click();
+        }
         settle();
         QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
         QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
-        QCOMPARE(f.prompter.last().text,
-                 QStringLiteral("the DELA number or extention may not hold a comma or a control character."));
+        QCOMPARE(f.prompter.last().text, text);
+        auto* framed = field<QWidget>(page, control);
+        QVERIFY(framed->property("refused").toBool());
+        if (column >= 0) {
+            const QModelIndex current = field<EditableGrid>(page, control)->currentIndex();
+            QCOMPARE(current.row(), 1);
+            QCOMPARE(current.column(), column);
+        }
+        f.prompter.answer(Prompt::Button::Ok);
         advance(f.time, 500);
+        QCOMPARE(SafetyRig::commands(f.sim), QStringList());
+    }
+
+    // An entry the gateway reported goes back as received when "Write " sends the
+    // table again; what the operator changes in it is checked.
+    void aDelaEntryTheGatewayReportedGoesBackAsReceived() {
+        SafetyRig f;
+        f.sim.state().config.dela = {{"255", "12AB", "301"}, {"255", "7654321", "202"}};
+        QVERIFY(f.openLink());
+        f.console.dela().getData();
+        QVERIFY(f.readDone());
+        DelaSettings& dela = f.console.dela();
+        QCOMPARE(dela.unlimited().entry(0), (DelaTable::Entry{"12AB", "301", {}}));
+        dela.setFunctionNumber("12");
+        const auto lines = [&dela] {
+            const DelaSettings::Batch batch = dela.composeWrite();
+            QStringList commands;
+            for (const auto& [command, caption] : batch.lines)
+                commands << command;
+            return batch.message.isEmpty() ? commands : QStringList{batch.message};
+        };
+        QCOMPARE(lines(), (QStringList{"C_DST1,12", "C_DSC255,12AB,301", "C_DSC255,7654321,202"}));
+        DelaTable& table = dela.unlimited();
+        QVERIFY(table.setData(table.index(0, DelaTable::Extension), "3x"));
+        QCOMPARE(lines(), QStringList{"the extention number have to be 1 to 50 digits. (row 1)"});
+        QVERIFY(table.setData(table.index(0, DelaTable::Extension), "302"));
+        QCOMPARE(lines(), (QStringList{"C_DST1,12", "C_DSC255,12AB,302", "C_DSC255,7654321,202"}));
+    }
+
+    // An import fills the table with the lines the gateway takes and names every
+    // line it leaves out; a blank line ends it, and what it left unread is counted.
+    void delaImportNamesEveryLineItLeavesOut() {
+        SafetyRig f;
+        QVERIFY(f.openLink());
+        DelaPage page(f.console.dela());
+        QFile file(f.dir.filePath("dela.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1234567,201,\n\r99AB88,299,\n\r1110000,C_RST11,\n\r1110001,211,\n\r\n\r7654321,202,\n\r");
+        file.close();
+        page.setFileChooser([&](bool) { return file.fileName(); });
+        field<QPushButton>(page, "cmdDelaImport_0")->click();
+        settle();
+        QStringList rows;
+        for (const DelaTable::Entry& e : f.console.dela().unlimited().entries())
+            rows << e.number + "/" + e.extension;
+        QCOMPARE(rows, (QStringList{"1234567/201", "1110001/211"}));
+        QCOMPARE(f.prompter.prompts().size(), std::size_t(1));
+        QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
+        QCOMPARE(
+            f.prompter.last().text,
+            QStringLiteral("Not every line of the file was imported:\n"
+                           "line 2: the IN/OUT number have to be 1 to 50 digits.\n"
+                           "line 3: the extention number have to be 1 to 50 digits.\n"
+                           "line 5 has no IN/OUT number, which ends the import: 1 line from there on was "
+                           "left unread."));
         QCOMPARE(SafetyRig::commands(f.sim), QStringList());
     }
 

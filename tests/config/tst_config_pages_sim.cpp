@@ -424,15 +424,20 @@ private slots:
 
     void hostileInputNeverReachesTheGateway_data() {
         QTest::addColumn<QByteArray>("file");
-        // A CR ends a line like LF does; any other control character inside a line refuses the file.
-        QTest::newRow("erase hidden behind a vertical tab") << QByteArray("1234567,201\x0b"
-                                                                          "C_DAC\r\n");
-        QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '7');
-        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\n", 7);
-        QTest::newRow("control character") << QByteArray("1\x1b[2J,5\n");
+        QTest::addColumn<QString>("refusal"); // empty: the whole file is refused
+        // A CR ends a line like LF does; a line holding any other control character is refused.
+        QTest::newRow("erase hidden behind a vertical tab")
+            << QByteArray("1234567,201\x0b"
+                          "C_DAC\r\n")
+            << "line 1: the extention number have to be 1 to 50 digits.";
+        QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '7') << "";
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\n", 7) << "";
+        QTest::newRow("control character")
+            << QByteArray("1\x1b[2J,5\n") << "line 1: the IN/OUT number have to be 1 to 50 digits.";
     }
     void hostileInputNeverReachesTheGateway() {
         QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
         Fixture f;
         QVERIFY(f.connected());
         DelaSettings& dela = f.console.dela();
@@ -442,12 +447,21 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
         out.close();
+        // A text file replaces the entry shown (after the question) by what it holds: nothing here.
+        if (!refusal.isEmpty())
+            f.prompter.script(Prompt::Button::Yes);
         dela.importCsv(path);
+        testsupport::settle();
         QVERIFY(!f.prompter.prompts().empty());
-        QCOMPARE(f.prompter.last().title, QStringLiteral("err"));
-        QCOMPARE(f.prompter.last().text, QStringLiteral("Error Import file !"));
-        QCOMPARE(f.prompter.last().icon, Prompt::Icon::Critical);
-        QCOMPARE(f.unlimitedNumbers(), QStringList{"1234567/201"});
+        if (refusal.isEmpty()) {
+            QCOMPARE(f.prompter.last().title, QStringLiteral("err"));
+            QCOMPARE(f.prompter.last().text, QStringLiteral("Error Import file !"));
+            QCOMPARE(f.prompter.last().icon, Prompt::Icon::Critical);
+        } else {
+            QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
+            QCOMPARE(f.prompter.last().text, "Not every line of the file was imported:\n" + refusal);
+        }
+        QCOMPARE(f.unlimitedNumbers(), refusal.isEmpty() ? QStringList{"1234567/201"} : QStringList{});
         advance(f.time, 500);
         QVERIFY(f.commandsSent().isEmpty());
     }
@@ -455,26 +469,26 @@ private slots:
     void hostileFieldsAreRefusedBeforeAnythingIsSent_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("message");
+        const QString badNumber = "the IN/OUT number have to be 1 to 50 digits.";
         QTest::newRow("comma in number") << "123,4"
-                                         << "201";
+                                         << "201" << badNumber;
         QTest::newRow("CR in extension") << "1234"
-                                         << "201\rC_DAC";
+                                         << "201\rC_DAC"
+                                         << "the extention number have to be 1 to 50 digits.";
         QTest::newRow("LF in number") << "12\n34"
-                                      << "201";
-        QTest::newRow("over-long number") << QString(51, '1') << "201";
+                                      << "201" << badNumber;
+        QTest::newRow("over-long number") << QString(51, '1') << "201" << badNumber;
     }
     void hostileFieldsAreRefusedBeforeAnythingIsSent() {
         QFETCH(QString, number);
         QFETCH(QString, extension);
+        QFETCH(QString, message);
         Fixture f;
         QVERIFY(f.connected());
         f.console.dela().add(number, extension);
         QCOMPARE(f.prompter.last().title, QStringLiteral("info"));
-        QCOMPARE(f.prompter.last().text,
-                 number.size() > 50
-                     ? QStringLiteral("the DELA number or extention have to be at most 50 characters.")
-                     : QStringLiteral(
-                           "the DELA number or extention may not hold a comma or a control character."));
+        QCOMPARE(f.prompter.last().text, message);
         QCOMPARE(f.console.dela().unlimited().filledCount(), 0);
         f.console.dela().setEnablePosition(0);
         f.console.dela().setFunctionNumber("1,2");

@@ -147,8 +147,8 @@ private slots:
         QTest::newRow("mixed line ends")
             << QByteArray("1,2\r\n3,4\r5,6\n7,8") << QStringList{"1", "3", "5", "7"}
             << QStringList{"2", "4", "6", "8"};
-        QTest::newRow("LF then CR is two line ends: a blank line ends")
-            << QByteArray("1,2\n\r3,4\n") << QStringList{"1"} << QStringList{"2"};
+        QTest::newRow("LF CR line ends")
+            << QByteArray("1,2\n\r3,4\n\r5,6") << QStringList{"1", "3", "5"} << QStringList{"2", "4", "6"};
         QTest::newRow("a blank line ends with CR line ends too")
             << QByteArray("1,2\r\r3,4\r") << QStringList{"1"} << QStringList{"2"};
         QByteArray manyCr;
@@ -198,35 +198,99 @@ private slots:
         QCOMPARE(int(result.entries.size()), DelaTable::kRows);
         QCOMPARE(result.dropped, 300 - DelaTable::kRows);
         QCOMPARE(result.entries.back().number, QString::number(5000000 + DelaTable::kRows - 1));
+        QCOMPARE(delacsv::report(result),
+                 QStringLiteral("The file holds more entries than the table: 41 lines past row 259 were not "
+                                "imported."));
     }
 
-    void importRefusesHostileFiles_data() {
+    // A file that is not text is refused whole: "Error Import file !".
+    void importRefusesFilesThatAreNotText_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("escape inside a line") << QByteArray("1234567,201\x1b"
-                                                            "C_DAC\r\n");
-        QTest::newRow("vertical tab inside a line") << QByteArray("1234567,2\x0b"
-                                                                  "01\r");
-        QTest::newRow("NUL") << QByteArray("1234567,2\0"
-                                           "01\n",
-                                           14);
-        QTest::newRow("tab") << QByteArray("1234567\t,201\n");
-        QTest::newRow("cell over fifty") << QByteArray(51, '1') + ",1\n";
-        QTest::newRow("line of 1 MB") << QByteArray(1024 * 1024, '1') + "\n";
-        QTest::newRow("long line in a small file") << QByteArray(200, '1') + "\n";
-        QTest::newRow("not UTF-8") << QByteArray("12\xff\xfe,1\n");
+        QTest::newRow("file over the size limit") << QByteArray(1024 * 1024, '1') + "\n";
+        QTest::newRow("not UTF-8") << QByteArray("1,2\n12\xff\xfe,1\n");
         QTest::newRow("UTF-8 character cut by a line end") << QByteArray("12\xe2\x82\r\xac,1\r");
         QByteArray binary;
         for (int i = 0; i < 4096; ++i)
             binary += char(i * 7 % 256);
         QTest::newRow("binary") << binary;
-        QTest::newRow("bad line after good ones") << QByteArray("1,2\n3,4\n5,6\x01\n");
     }
-    void importRefusesHostileFiles() {
+    void importRefusesFilesThatAreNotText() {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const auto result = delacsv::importFile(writeFile(dir, "bad.csv", bytes));
         QVERIFY(!result.ok);
         QVERIFY(result.entries.empty());
+    }
+
+    // In a text file each line stands on its own: the gateway's values are
+    // imported, every other line is refused by its number with the field and the
+    // reason, and the lines an empty first field leaves unread are counted.
+    void importNamesEveryLineItLeavesOut_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("report");
+        const QString head = "Not every line of the file was imported:\n";
+        const QString badNumber = "the IN/OUT number have to be 1 to 50 digits.";
+        const QString badExtension = "the extention number have to be 1 to 50 digits.";
+        QTest::newRow("letters in a number") << QByteArray("1a2b,201\n1234567,202\n")
+                                             << QStringList{"1234567"} << head + "line 1: " + badNumber;
+        QTest::newRow("a command as extension") << QByteArray("1234567,C_RST11\r\n7654321,202,\r\n")
+                                                << QStringList{"7654321"} << head + "line 1: " + badExtension;
+        QTest::newRow("line separator U+2028 in a number")
+            << QByteArray("1,2\n123\xe2\x80\xa8"
+                          "4,201\n")
+            << QStringList{"1"} << head + "line 2: " + badNumber;
+        QTest::newRow("escape inside a line") << QByteArray("1234567,201\x1b"
+                                                            "C_DAC\r\n5,6\r\n")
+                                              << QStringList{"5"} << head + "line 1: " + badExtension;
+        QTest::newRow("NUL") << QByteArray("1234567,2\0"
+                                           "01\n",
+                                           13)
+                             << QStringList{} << head + "line 1: " + badExtension;
+        QTest::newRow("tab after a number")
+            << QByteArray("1234567\t,201\n") << QStringList{} << head + "line 1: " + badNumber;
+        QTest::newRow("space before a number")
+            << QByteArray(" 1234567,201\n") << QStringList{} << head + "line 1: " + badNumber;
+        QTest::newRow("number over fifty digits")
+            << QByteArray(51, '1') + ",1\n" + QByteArray(50, '2') + ",1\n"
+            << QStringList{QString(50, '2')} << head + "line 1: " + badNumber;
+        QTest::newRow("blank line: the lines after it are counted")
+            << QByteArray("1,2\n\n3,4\n\n5,6\n") << QStringList{"1"}
+            << head + "line 2 has no IN/OUT number, which ends the import: 2 lines from there on were left "
+                      "unread.";
+        QTest::newRow("an extension without its number ends the import too")
+            << QByteArray("1,2\r\n,3\r\n") << QStringList{"1"}
+            << head + "line 2 has no IN/OUT number, which ends the import: 1 line from there on was left "
+                      "unread.";
+        QTest::newRow("blank lines at the end say nothing")
+            << QByteArray("1,2\r\n3,4\r\n\r\n\r\n") << QStringList{"1", "3"} << QString();
+        QTest::newRow("refusals, then the end of the entries")
+            << QByteArray("1,2\nx,3\n4,y\n\n5,6\n") << QStringList{"1"}
+            << head + "line 2: " + badNumber + "\nline 3: " + badExtension +
+                   "\nline 4 has no IN/OUT number, which ends the import: 1 line from there on was left "
+                   "unread.";
+        QByteArray many = "1,2\n";
+        QString listed = head;
+        for (int line = 2; line <= 14; ++line) {
+            many += "9" + QByteArray::number(line) + "a,1\n";
+            if (line <= 11)
+                listed += "line " + QString::number(line) + ": " + badNumber + "\n";
+        }
+        QTest::newRow("ten refusals listed, the rest counted")
+            << many << QStringList{"1"} << listed + "3 more lines were refused the same way.";
+    }
+    void importNamesEveryLineItLeavesOut() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        const auto result = delacsv::importFile(writeFile(dir, "in.csv", bytes));
+        QVERIFY(result.ok);
+        QStringList got;
+        for (const auto& e : result.entries)
+            got << e.number;
+        QCOMPARE(got, numbers);
+        QCOMPARE(delacsv::report(result), report);
     }
 
     void importRefusesAMissingFile() { QVERIFY(!delacsv::importFile("/nonexistent/dela.csv").ok); }

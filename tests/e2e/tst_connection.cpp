@@ -1,7 +1,9 @@
 #include "app/console.h"
 #include "app/start_options.h"
+#include "cdr/cdr_store.h"
 #include "console_rig.h"
 #include "gateway_sim.h"
+#include "model/esn_names.h"
 #include "model/groups_tables.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
@@ -464,11 +466,45 @@ private slots:
         QVERIFY(f.connectedAndRead());
         QCOMPARE(f.connection().esn(), esn); // the identity still counts and is shown
         const QString groups = f.connection().groupsFileName();
-        const QRegularExpression standIn("^data/groups([A-Za-z0-9_-]*\\+[0-9a-f]{8})\\.dat$");
+        const QRegularExpression standIn("^data/groups([A-Za-z0-9_-]*\\+[0-9a-f]{16})\\.dat$");
         const QRegularExpressionMatch match = standIn.match(groups);
         QVERIFY2(match.hasMatch(), qPrintable(groups));
         QCOMPARE(f.connection().cdrDatabasePath(), f.dir.filePath("data/CDR" + match.captured(1) + ".mdb"));
         QCOMPARE(f.console.cdrStore().path(), f.connection().cdrDatabasePath());
+    }
+
+    // Two gateways whose ESNs an earlier version gave one stand-in ("HG+fac93753"): the one
+    // whose files were made then keeps them; the other gets files of its own beside them.
+    void aGatewayKeepsItsOldFilesAndAnotherNeverSharesThem() {
+        Fixture f;
+        const QString a = QStringLiteral("HG@.@$~~..");
+        const QString b = QStringLiteral("HG^.^%~@..");
+        QDir().mkpath(f.dir.filePath("data"));
+        QFile oldGroups(f.dir.filePath("data/groupsHG+fac93753.dat"));
+        QVERIFY(oldGroups.open(QIODevice::WriteOnly));
+        oldGroups.write(GroupsTables::encodeRecord({"GRP", "03", "GRP03", "Group 3", ""}) +
+                        GroupsTables::encodeRecord({"GSM", "", "MOD11", "Port 1", "PRT03"}));
+        oldGroups.close();
+        QVERIFY(CdrStore::makeTemplate(f.dir.filePath("data/CDRHG+fac93753.mdb")));
+        const auto hasGroup03 = [&f] { return f.console.groupsTree().indexOf("GRP03") >= 0; };
+
+        f.sim.setEsn(a);
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.connection().groupsFileName(), QStringLiteral("data/groupsHG+fac93753.dat"));
+        QCOMPARE(f.connection().cdrDatabasePath(), f.dir.filePath("data/CDRHG+fac93753.mdb"));
+        QVERIFY(hasGroup03());
+        f.connect();
+        QVERIFY(testsupport::waitUntil([&f] { return !f.sim.hasClient(); }));
+
+        f.sim.setEsn(b);
+        f.pagesOpened.clear();
+        f.connect();
+        QVERIFY(f.connectedAndRead());
+        QCOMPARE(f.connection().groupsFileName(), "data/groups" + esnnames::fileStem(b) + ".dat");
+        QCOMPARE(f.connection().cdrDatabasePath(),
+                 f.dir.filePath("data/CDR" + esnnames::fileStem(b) + ".mdb"));
+        QVERIFY(!hasGroup03());
     }
 
     // Records and groups of one gateway never end up with another's: every

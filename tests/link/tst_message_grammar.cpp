@@ -225,8 +225,13 @@ void TestMessageGrammar::messageTakesTheCodeAndTheFieldText_data() {
     const QString text255 = repeated(QStringLiteral("0123456789"), 26, QString()).left(255);
     QTest::newRow("255 characters of fields are all kept")
         << QStringLiteral("A_DAC") + text255 << QStringLiteral("A_DAC") << text255;
-    QTest::newRow("field text is cut after character 260")
-        << QStringLiteral("A_DAC") + text255 + QStringLiteral("XYZ") << QStringLiteral("A_DAC") << text255;
+    // A call record can run far past character 260: the field text is what the link takes of a line.
+    const QString text1000 = repeated(QStringLiteral("0123456789"), 100, QString());
+    QTest::newRow("a long field text is kept whole")
+        << QStringLiteral("A_CDR") + text1000 << QStringLiteral("A_CDR") << text1000;
+    const QString atLimit(int(LineFramer::kMaxLineBytes) - 5, u'7');
+    QTest::newRow("the field text ends at the link's line limit")
+        << QStringLiteral("A_CDR") + atLimit + QStringLiteral("XYZ") << QStringLiteral("A_CDR") << atLimit;
 }
 
 void TestMessageGrammar::messageTakesTheCodeAndTheFieldText() {
@@ -248,20 +253,21 @@ void TestMessageGrammar::messageFieldsCountOnlyTheFieldText_data() {
     const QString x254(254, u'x');
     QTest::newRow("short status reads one empty field")
         << QStringLiteral("OK") << false << QStringList{"", "<end>"};
-    QTest::newRow("a field starting at character 261 reads as empty")
-        << QStringLiteral("A_MOD") + x254 + QStringLiteral(",abc") << false << QStringList{x254, "", "<end>"};
-    QTest::newRow("a separator past character 260 is not seen")
+    QTest::newRow("a field starting at character 261 is read")
+        << QStringLiteral("A_MOD") + x254 + QStringLiteral(",abc") << false
+        << QStringList{x254, "abc", "<end>"};
+    QTest::newRow("a separator past character 260 is seen")
         << QStringLiteral("A_MOD") + x254 + QStringLiteral("y,abc") << false
-        << QStringList{x254 + u'y', "<end>"};
+        << QStringList{x254 + u'y', "abc", "<end>"};
     QTest::newRow("51 fields in the field text throw")
         << QStringLiteral("A_DAC") + repeated(QStringLiteral("1"), 51, QStringLiteral(",")) << true
         << QStringList{};
-    // 60 fields of five characters: 42 whole ones and "abc" lie within the field text.
-    QStringList within(42, QStringLiteral("abcde"));
-    within << QStringLiteral("abc") << QStringLiteral("<end>");
-    QTest::newRow("fields past character 260 do not count")
-        << QStringLiteral("A_DAC") + repeated(QStringLiteral("abcde"), 60, QStringLiteral(",")) << false
-        << within;
+    QTest::newRow("51 fields throw, also where they run past character 260")
+        << QStringLiteral("A_DAC") + repeated(QStringLiteral("abcde"), 51, QStringLiteral(",")) << true
+        << QStringList{};
+    QStringList fifty(50, QStringLiteral("abcde"));
+    QTest::newRow("50 fields past character 260 are all read")
+        << QStringLiteral("A_DAC") + fifty.join(u',') << false << (fifty << QStringLiteral("<end>"));
 }
 
 void TestMessageGrammar::messageFieldsCountOnlyTheFieldText() {

@@ -93,7 +93,7 @@ private slots:
     void receivingMarkIsRaisedOnceUntilCleared();
     void codeMatchesTheFirstFiveCharactersExactly_data();
     void codeMatchesTheFirstFiveCharactersExactly();
-    void handlerSeesTheFieldTextCutAt255Characters();
+    void handlerSeesTheWholeFieldTextPastCharacter260();
     void failingStepEndsOnlyThatLine_data();
     void failingStepEndsOnlyThatLine();
     void realTimeListenersAllRunEvenWhenOneFails();
@@ -273,7 +273,7 @@ void TestReplyDispatcher::codeMatchesTheFirstFiveCharactersExactly() {
     QCOMPARE(rig.codesCalled(), handler.isEmpty() ? QStringList{} : QStringList{handler});
 }
 
-void TestReplyDispatcher::handlerSeesTheFieldTextCutAt255Characters() {
+void TestReplyDispatcher::handlerSeesTheWholeFieldTextPastCharacter260() {
     ReplyDispatcher dispatcher;
     QString seenLine;
     QString seenText;
@@ -289,8 +289,8 @@ void TestReplyDispatcher::handlerSeesTheFieldTextCutAt255Characters() {
     dispatcher.AnalyzeCmd(line, true);
 
     QCOMPARE(seenLine, line);
-    QCOMPARE(seenText, first + u',');
-    QCOMPARE(seenFields, (QStringList{first, "", "<end>"}));
+    QCOMPARE(seenText, first + QStringLiteral(",1234,5678"));
+    QCOMPARE(seenFields, (QStringList{first, "1234", "5678"}));
 }
 
 void TestReplyDispatcher::failingStepEndsOnlyThatLine_data() {

@@ -5,9 +5,14 @@
 #include "model/gateway_model.h"
 #include "test_main.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestGatewayModel : public QObject {
@@ -208,7 +213,7 @@ private slots:
                                  QStringLiteral("HG") + QChar(1),
                                  QStringLiteral("HG") + QChar(0xC4),
                                  QStringLiteral("HG") + QChar(0xC5)};
-        const QRegularExpression standIn("^[A-Za-z0-9_-]{0,32}\\+[0-9a-f]{8}$");
+        const QRegularExpression standIn("^[A-Za-z0-9_-]{0,32}\\+[0-9a-f]{16}$");
         for (const QString& esn : unsafe) {
             const QString stem = esnnames::fileStem(esn);
             QVERIFY2(standIn.match(stem).hasMatch(), qPrintable(stem));
@@ -223,6 +228,72 @@ private slots:
         QVERIFY(esnnames::fileStem("").isEmpty());
         QVERIFY(esnnames::groupsFileName("").isEmpty());
         QVERIFY(esnnames::cdrDatabaseName("").isEmpty());
+    }
+
+    // Two unsafe ESNs whose stand-ins of earlier versions were one and the same (found by
+    // trying ESNs of these eight characters: the 8 hex digits met after 105,928 of them).
+    void esnsWhoseOldStandInsMetGetFilesOfTheirOwn() {
+        const QString a = QStringLiteral("HG@.@$~~..");
+        const QString b = QStringLiteral("HG^.^%~@..");
+        QCOMPARE(esnnames::legacyFileStem(a), QStringLiteral("HG+fac93753"));
+        QCOMPARE(esnnames::legacyFileStem(b), QStringLiteral("HG+fac93753"));
+        QVERIFY(esnnames::fileStem(a) != esnnames::fileStem(b));
+        QVERIFY(esnnames::cdrDatabaseName(a) != esnnames::cdrDatabaseName(b));
+        QVERIFY(esnnames::groupsFileName(a) != esnnames::groupsFileName(b));
+        // A file another gateway left under the shared old name is not taken for theirs.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("data"));
+        QVERIFY(touch(dir.filePath("data/CDRHG+fac93753.mdb")));
+        QVERIFY(touch(dir.filePath("data/CDR" + esnnames::fileStem(a) + ".mdb")));
+        QCOMPARE(esnnames::cdrDatabaseName(a, dir.path()), "data/CDR" + esnnames::fileStem(a) + ".mdb");
+    }
+
+    // A gateway whose files an earlier version named goes on using them; a gateway
+    // without such a file gets today's name, and a plain ESN names its files as ever.
+    void filesNamedByAnEarlierVersionAreStillUsed_data() {
+        QTest::addColumn<QString>("esn");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("wanted"); // "legacy", "today" or the plain name
+        QTest::newRow("old file only") << "HG/../x" << QStringList{"legacy"} << "legacy";
+        QTest::newRow("no file yet") << "HG/../x" << QStringList{} << "today";
+        QTest::newRow("both: today's wins") << "HG/../x" << QStringList{"legacy", "today"} << "today";
+        QTest::newRow("plain ESN") << "HG0012345678" << QStringList{"legacy"} << "plain";
+        // The old stand-in of "HG/../x" shared with another ESN, which used the files first.
+        QTest::newRow("old file claimed by another ESN")
+            << "HG/../x" << QStringList{"legacy", "claimed"} << "today";
+        QTest::newRow("old file claimed by this ESN")
+            << "HG/../x" << QStringList{"legacy", "mine"} << "legacy";
+    }
+    void filesNamedByAnEarlierVersionAreStillUsed() {
+        QFETCH(QString, esn);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, wanted);
+        const QMap<QString, QString> stems{
+            {"legacy", esnnames::legacyFileStem(esn)}, {"today", esnnames::fileStem(esn)}, {"plain", esn}};
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("data"));
+        for (const QString& which : existing) {
+            if (which == "claimed" || which == "mine") {
+                QFile owner(dir.filePath("data/" + stems["legacy"] + ".owner"));
+                QVERIFY(owner.open(QIODevice::WriteOnly));
+                const QString by = which == "mine" ? esn : "HG/../other";
+                owner.write(QCryptographicHash::hash(by.toUtf8(), QCryptographicHash::Sha256).toHex());
+                continue;
+            }
+            QVERIFY(touch(dir.filePath("data/groups" + stems[which] + ".dat")));
+            QVERIFY(touch(dir.filePath("data/CDR" + stems[which] + ".mdb")));
+            QVERIFY(touch(dir.filePath("data/Monitor" + stems[which] + ".db")));
+        }
+        QCOMPARE(esnnames::groupsFileName(esn, dir.path()), "data/groups" + stems[wanted] + ".dat");
+        QCOMPARE(esnnames::cdrDatabaseName(esn, dir.path()), "data/CDR" + stems[wanted] + ".mdb");
+        QCOMPARE(esnnames::fileName(u"data/Monitor", esn, u".db", dir.path()),
+                 "data/Monitor" + stems[wanted] + ".db");
+    }
+
+private:
+    static bool touch(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
     }
 };
 

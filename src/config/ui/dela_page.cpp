@@ -41,8 +41,8 @@ DelaPage::DelaPage(DelaSettings& settings, QWidget* parent) : QWidget(parent), m
     m_chooseFile = [this](bool save) { return askFile(this, save); };
     build();
     connect(&m_settings, &DelaSettings::functionChanged, this, &DelaPage::showFunction);
-    connect(&m_settings, &DelaSettings::fieldRefused, this, [this](const QString& name, int row) {
-        markRefused(findChild<QWidget*>(name), row, row >= 0 ? int(DelaTable::Extension) : -1);
+    connect(&m_settings, &DelaSettings::fieldRefused, this, [this](const QString& name, int row, int column) {
+        markRefused(findChild<QWidget*>(name), row, column);
     });
     showFunction();
 }
