@@ -85,9 +85,13 @@ public:
     void setEsn(const QString& esn);
     QString esn() const { return m_esn; }
 
-    // The gateway's download lock: an advisory lock on the server's session, a lock file beside the
-    // database file. False when another collector (or another link of this one) holds it.
-    bool tryLockGateway();
+    // The gateway's download lock, taken by every program before it downloads a gateway's records (a
+    // console, a collector): an advisory lock on the server's session, a lock file beside the database
+    // file. HeldElsewhere when another program (or another store of this one) holds it. Once taken, the
+    // store writes only while it holds it, until unlockGateway: a lock lost with its session, or let go
+    // because the store was pointed elsewhere, fails the writes that follow.
+    enum class LockResult { Taken, HeldElsewhere, Failed };
+    LockResult tryLockGateway();
     void unlockGateway();
     bool holdsGatewayLock() const;
     // While set, a write without the gateway's lock fails (the lock went with a lost session).
@@ -132,16 +136,18 @@ public:
     std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
     std::vector<Pending> allPending(bool* ok = nullptr);
     bool isPending(const QString& mcu, const QString& recordId);
-    // Moves the pending record into CDR and remembers its ID, in one transaction;
-    // nothing when no such record is pending. Emits recordStored.
-    std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
-    // isPending, then commitPending, in one step: nothing (with *failed false) when no such record is
-    // pending, nothing with *failed true when the store could not do it.
+    // Moves the pending record into CDR and remembers its ID, in one transaction that moves it only
+    // when its own delete takes the pending row (so of two writers only one moves it): the record as
+    // CDR holds it, nothing (with *failed false) when no such record is pending, nothing with *failed
+    // true when the store could not do it. Emits recordStored.
     std::optional<CdrRecord> takePending(const QString& mcu, const QString& recordId, bool* failed);
+    // takePending without telling a failure from nothing pending.
+    std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
     // The record with this ID and fingerprint was moved into CDR lately.
     bool wasStored(const QString& mcu, const QString& recordId, const QString& digest);
 
-    // Appends a record to CDR directly (no gateway involved). Emits recordStored.
+    // Appends a record to CDR directly (no gateway involved). Emits recordStored with the record as
+    // CDR holds it.
     bool append(const CdrRecord& record);
     qint64 count();
     // Highest row number of CDR, 0 when empty.
@@ -182,6 +188,12 @@ private:
     void forgetStatements();
     QString esnFilter(const QString& rest = QString()) const;
     std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
+    std::optional<CdrRecord> fileMove(const QString& mcu, const QString& recordId, bool* failed);
+    LockResult lockServerGateway();
+    LockResult lockFileGateway();
+    // Lets go of the lock without ending the need for it (the store is pointed elsewhere).
+    void letGoOfLock();
+    bool serverLockTaken() const { return m_lockGeneration > 0; }
     bool putServerPending(const Pending& pending);
     // A moved row's traces in this store's memory, and its signal.
     void noteMoved(const cdrserver::MovedRow& row);
@@ -221,12 +233,13 @@ private:
     qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
-    QString m_server;      // connection URL of the server, empty for a file
-    QString m_esn;         // the gateway's rows on the server
-    int m_generation = -1; // the server session the statements were prepared on
-    int m_lockGeneration = -1;
+    QString m_server;          // connection URL of the server, empty for a file
+    QString m_esn;             // the gateway's rows on the server
+    int m_generation = -1;     // the server session the statements were prepared on
+    int m_lockGeneration = -1; // the session that holds the server lock; -1 when none is held
     QString m_lockedEsn;
     bool m_lockRequired = false;
+    bool m_lockTaken = false; // the lock was taken and not yet let go of by unlockGateway
     bool m_batched = false;
     bool m_pendingCached = false;
     int m_pendingCacheGeneration = -1;
