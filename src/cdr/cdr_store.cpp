@@ -214,7 +214,8 @@ bool CdrStore::openServer() {
 
 CdrStore::LockResult CdrStore::tryLockGateway() {
     const LockResult result = usesServer() ? lockServerGateway() : lockFileGateway();
-    if (result == LockResult::Taken)
+    // A store in memory has no lock to hold, and nobody to share it with.
+    if (result == LockResult::Taken && holdsGatewayLock())
         m_lockTaken = true;
     return result;
 }
@@ -249,8 +250,7 @@ CdrStore::LockResult CdrStore::lockServerGateway() {
 CdrStore::LockResult CdrStore::lockFileGateway() {
     if (m_lockFile && m_lockFile->isLocked())
         return LockResult::Taken;
-    if (m_path.isEmpty())
-        m_path = m_fallbackPath;
+    takeFallbackPathWhenEmpty();
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
         return LockResult::Taken; // nobody else can write there
     // The lock goes beside the file, which the first record makes.
@@ -405,11 +405,15 @@ bool CdrStore::fail(const QString& what, const QString& detail) {
     return false;
 }
 
+void CdrStore::takeFallbackPathWhenEmpty() {
+    if (m_path.isEmpty())
+        m_path = m_fallbackPath;
+}
+
 bool CdrStore::ensureDatabase() {
     if (usesServer())
         return false;
-    if (m_path.isEmpty())
-        m_path = m_fallbackPath;
+    takeFallbackPathWhenEmpty();
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:") || QFileInfo::exists(m_path))
         return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());

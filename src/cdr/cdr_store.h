@@ -22,7 +22,8 @@ class Writer;
 // download safe. A record is written to CDR_PENDING before the gateway is told
 // to delete it, and moved into CDR in one transaction once the gateway confirms;
 // CDR_STORED remembers the IDs moved lately, so a record the gateway offers
-// again is never stored twice. Every statement is prepared with bound values.
+// again is never stored twice. Every statement is prepared with bound values, every text bound in the
+// one form both stores keep (cdrsql::storedText: NUL as \000, a backslash doubled).
 // The file is kept in write-ahead-log mode. A pending record is synced to disk
 // before its put returns (at a third of the cost of a rollback journal); the
 // move into CDR is synced with the next commit, as a move lost to a power cut
@@ -34,9 +35,9 @@ class Writer;
 // bookkeeping per ESN, and cdr_stored's key (ESN, MCU, ID, fingerprint) is inserted in the same
 // transaction as the row, so no retry and no second collector can store a record twice. Every store
 // of one process that names the same server shares one connection (one session); an advisory lock
-// per ESN on it keeps two collectors from downloading one gateway at once. A collector's writes
-// (setBatchedWrites) go through two writer threads of the session, each with a connection of its
-// own: one for pending records, one for moves (cdr_server_writer.h).
+// per ESN on it keeps two programs (collectors, consoles) from downloading one gateway at once. A collector's
+// writes (setBatchedWrites) go through two writer threads of the session, each with a connection of its own:
+// one for pending records, one for moves (cdr_server_writer.h).
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -191,6 +192,8 @@ private:
     std::optional<CdrRecord> fileMove(const QString& mcu, const QString& recordId, bool* failed);
     LockResult lockServerGateway();
     LockResult lockFileGateway();
+    // Before any ESN the store's file is the fallback file.
+    void takeFallbackPathWhenEmpty();
     // Lets go of the lock without ending the need for it (the store is pointed elsewhere).
     void letGoOfLock();
     bool serverLockTaken() const { return m_lockGeneration > 0; }
