@@ -2,6 +2,7 @@
 
 #include "cdr/cdr_server_writer.h"
 #include "cdr/cdr_store.h"
+#include "cdr/cdr_store_sql.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -176,7 +177,7 @@ Buckets queryServer(const Source& source, const Query& request) {
         // memory they come about twice as fast as sorted (a month of a million calls, 0.8 s against 2.3 s).
         q.exec(QStringLiteral("SET enable_sort TO off"));
         q.prepare(bucketSql(Dialect::Server, request.dayFirst));
-        q.addBindValue(source.esn);
+        q.addBindValue(cdrsql::storedText(source.esn)); // the ESN as the store keeps it
         runBucketQuery(q, request, &result);
     }
     return result;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -89,6 +90,8 @@ void CdrDownload::Start() {
     m_countdown->setInterval(kMinuteMs);
     m_minutes = 0;
     Finish();
+    if (!takeGatewayLock())
+        return;
     m_downloaded = 0;
     m_expected = 0;
     m_percent = 0;
@@ -111,6 +114,31 @@ void CdrDownload::Start() {
     setSkin(1);
     sendCurrent();
     m_parts.bar.StartProgress(kBarMode, kSlotBudgetMs, int(m_requests.size()));
+}
+
+bool CdrDownload::takeGatewayLock() {
+    // Every program that downloads this gateway into the store (a console, a collector) takes the
+    // same lock first, so no two of them store its records at once. A collector's link has taken
+    // it before it starts the download.
+    if (m_parts.store.holdsGatewayLock())
+        return true;
+    switch (m_parts.store.tryLockGateway()) {
+    case CdrStore::LockResult::Taken:
+        m_releaseLock = true;
+        return true;
+    case CdrStore::LockResult::HeldElsewhere:
+        ArmCountdown();
+        m_parts.prompter.ask(
+            Prompt::info(QStringLiteral("info"),
+                         QStringLiteral("Another program is downloading this gateway's call records.\r\n"
+                                        "The download did not start; try again when that program "
+                                        "has finished.")));
+        return false;
+    case CdrStore::LockResult::Failed:
+        break;
+    }
+    storeFailed();
+    return false;
 }
 
 void CdrDownload::finishInFlight() {
@@ -149,6 +177,8 @@ void CdrDownload::Finish() {
     // The file alone holds every record between downloads (for a copy taken by hand); a server
     // store writes the moves it batched, so the count below is complete.
     m_parts.store.checkpoint();
+    if (std::exchange(m_releaseLock, false))
+        m_parts.store.unlockGateway();
     setSkin(0);
     emit activeChanged(false);
     if (m_outcomeShown)
@@ -429,12 +459,14 @@ bool CdrDownload::settleGone(const QString& mcu, const QString& keepId) {
     for (const CdrStore::Pending& pending : pendingRecords) {
         if (pending.recordId == keepId)
             continue;
-        const auto record = m_parts.store.commitPending(mcu, pending.recordId);
-        if (!record) {
+        bool failed = false;
+        const auto record = m_parts.store.takePending(mcu, pending.recordId, &failed);
+        if (failed) {
             storeFailed();
             return false;
         }
-        stored(*record);
+        if (record) // nothing when it was moved already
+            stored(*record);
     }
     updatePercent();
     return true;

@@ -133,6 +133,9 @@ private:
     // Moves the pending records of an MCU other than keepId into CDR: the
     // gateway no longer holds them, so they were deleted after our acknowledgement.
     bool settleGone(const QString& mcu, const QString& keepId = QString());
+    // Takes the gateway's lock in the store for this download; false (having said why) when another
+    // program holds it or the store cannot be locked.
+    bool takeGatewayLock();
     bool stored(const CdrRecord& record);
     void storeFailed();
     void noteUnconfirmed(Slot& slot);
@@ -162,6 +165,7 @@ private:
     bool m_finishing = false;
     int m_run = 0; // counts the downloads, so a late store answer never acts on a later one
     int m_finishingSlotEnds = 0;
+    bool m_releaseLock = false; // this download took the gateway's lock
     Troubles m_troubles;
     // The bar shows an interrupted download's outcome: Finish leaves it standing.
     bool m_outcomeShown = false;

@@ -98,7 +98,7 @@ bool writePendingRows(const Statements& statements, const std::vector<const Pend
         return false;
     while (insert.next())
         written->push_back(
-            {insert.value(0).toString(), insert.value(1).toString(), insert.value(2).toString()});
+            {cdrsql::sentTextAt(insert, 0), cdrsql::sentTextAt(insert, 1), cdrsql::sentTextAt(insert, 2)});
     insert.finish();
     return true;
 }
@@ -119,9 +119,11 @@ bool moveRows(const Statements& statements, const std::vector<RowKey>& keys, std
     }
     if (!runQuery(move, error))
         return false;
+    // The keys as the gateway sent them, the record as cdr holds it.
     while (move.next())
-        moved->push_back({move.value(0).toString(), move.value(1).toString(), move.value(2).toString(),
-                          move.value(4).toString(), move.value(3).toBool(), cdrsql::recordAt(move, 5)});
+        moved->push_back({cdrsql::sentTextAt(move, 0), cdrsql::sentTextAt(move, 1),
+                          cdrsql::sentTextAt(move, 2), cdrsql::sentTextAt(move, 4), move.value(3).toBool(),
+                          cdrsql::recordAt(move, 5)});
     move.finish();
     return true;
 }

@@ -28,7 +28,7 @@ struct PendingRow {
     CdrStore::Pending pending;
 };
 
-// A pending row moved into cdr by its key.
+// A pending row moved into cdr by its key: the key as the gateway sent it, the record as cdr holds it.
 struct MovedRow {
     QString esn, mcu, recordId, digest;
     bool added = false; // false: the key was taken already, the record was stored before

@@ -31,6 +31,12 @@ QString serverAddressText(const QString& url) {
     return QUrl(url).toString(QUrl::RemovePassword);
 }
 
+// A row of the pending table (mcu, record_id, digest, the sixteen columns) as the gateway sent it.
+CdrStore::Pending pendingAt(const QSqlQuery& query) {
+    return {cdrsql::sentTextAt(query, 0), cdrsql::sentTextAt(query, 1), cdrsql::sentTextAt(query, 2),
+            cdrsql::sentRecordAt(query, 3)};
+}
+
 } // namespace
 
 std::map<QString, std::unique_ptr<CdrStore::Session>>& CdrStore::sessions() {
@@ -71,7 +77,7 @@ bool CdrStore::setServer(const QString& url, QString* error) {
     }
     if (text == m_server)
         return true;
-    unlockGateway();
+    letGoOfLock();
     close();
     if (!m_server.isEmpty()) {
         auto found = sessions().find(m_server);
@@ -113,7 +119,7 @@ CdrStore::Session* CdrStore::session() const {
 void CdrStore::setEsn(const QString& esn) {
     if (esn == m_esn)
         return;
-    unlockGateway();
+    letGoOfLock();
     m_esn = esn;
     m_count = -1;
     emit sourceChanged();
@@ -206,55 +212,82 @@ bool CdrStore::openServer() {
     return true;
 }
 
-bool CdrStore::tryLockGateway() {
-    if (usesServer()) {
-        if (m_esn.isEmpty() || !open())
-            return false;
-        Session* s = session();
-        if (holdsGatewayLock())
-            return true;
-        if (s->locked.count(m_esn))
-            return fail(QStringLiteral("the gateway is locked"), m_esn);
-        QSqlQuery query(database());
-        query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(%1, hashtext(?))").arg(kLockClass));
-        query.addBindValue(m_esn);
-        if (!run(query, QStringLiteral("cannot lock ") + path()) || !query.next())
-            return false;
-        if (!query.value(0).toBool())
-            return fail(QStringLiteral("the gateway is locked"), m_esn);
-        s->locked.insert(m_esn);
-        m_pendingCached = false;
-        m_lockedEsn = m_esn;
-        m_lockGeneration = s->generation;
-        return true;
+CdrStore::LockResult CdrStore::tryLockGateway() {
+    const LockResult result = usesServer() ? lockServerGateway() : lockFileGateway();
+    // A store in memory has no lock to hold, and nobody to share it with.
+    if (result == LockResult::Taken && holdsGatewayLock())
+        m_lockTaken = true;
+    return result;
+}
+
+CdrStore::LockResult CdrStore::lockServerGateway() {
+    if (!open())
+        return LockResult::Failed;
+    Session* s = session();
+    if (holdsGatewayLock())
+        return LockResult::Taken;
+    // The session's lock is one per ESN however many stores of this process share the session.
+    if (s->locked.count(m_esn)) {
+        fail(QStringLiteral("the gateway is locked"), m_esn);
+        return LockResult::HeldElsewhere;
     }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT pg_try_advisory_lock(%1, hashtext(?))").arg(kLockClass));
+    cdrsql::bindAt(query, {m_esn});
+    if (!run(query, QStringLiteral("cannot lock ") + path()) || !query.next())
+        return LockResult::Failed;
+    if (!query.value(0).toBool()) {
+        fail(QStringLiteral("the gateway is locked"), m_esn);
+        return LockResult::HeldElsewhere;
+    }
+    s->locked.insert(m_esn);
+    m_pendingCached = false;
+    m_lockedEsn = m_esn;
+    m_lockGeneration = s->generation;
+    return LockResult::Taken;
+}
+
+CdrStore::LockResult CdrStore::lockFileGateway() {
     if (m_lockFile && m_lockFile->isLocked())
-        return true;
-    ensureDatabase();
+        return LockResult::Taken;
+    takeFallbackPathWhenEmpty();
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
-        return true;
+        return LockResult::Taken; // nobody else can write there
+    // The lock goes beside the file, which the first record makes.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_lockFile = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
     // Never stale by age: a lock file whose process is gone is taken over.
     m_lockFile->setStaleLockTime(0);
     if (m_lockFile->tryLock(0))
-        return true;
+        return LockResult::Taken;
+    const bool held = m_lockFile->error() == QLockFile::LockFailedError;
     m_lockFile.reset();
-    return fail(QStringLiteral("the gateway is locked"), m_path);
+    if (held) {
+        fail(QStringLiteral("the gateway is locked"), m_path);
+        return LockResult::HeldElsewhere;
+    }
+    fail(QStringLiteral("cannot lock ") + m_path, QStringLiteral("the lock file cannot be written"));
+    return LockResult::Failed;
 }
 
 void CdrStore::unlockGateway() {
+    letGoOfLock();
+    m_lockTaken = false;
+}
+
+void CdrStore::letGoOfLock() {
     // Work queued under the lock is written while it is held.
-    if (Session* s = session(); s && !m_lockedEsn.isEmpty())
+    if (Session* s = session(); s && serverLockTaken())
         flushQueued(s);
     m_lockFile.reset();
     m_pendingCached = false;
-    if (m_lockedEsn.isEmpty())
+    if (!serverLockTaken())
         return;
     Session* s = session();
     if (s && m_lockGeneration == s->generation && QSqlDatabase::contains(s->connection())) {
         QSqlQuery query(database());
         query.prepare(QStringLiteral("SELECT pg_advisory_unlock(%1, hashtext(?))").arg(kLockClass));
-        query.addBindValue(m_lockedEsn);
+        cdrsql::bindAt(query, {m_lockedEsn});
         query.exec();
         s->locked.erase(m_lockedEsn);
     }
@@ -265,7 +298,7 @@ void CdrStore::unlockGateway() {
 bool CdrStore::holdsGatewayLock() const {
     if (usesServer()) {
         const Session* s = session();
-        return s && !m_lockedEsn.isEmpty() && m_lockedEsn == m_esn && m_lockGeneration == s->generation;
+        return s && serverLockTaken() && m_lockedEsn == m_esn && m_lockGeneration == s->generation;
     }
     return m_lockFile && m_lockFile->isLocked();
 }
@@ -295,7 +328,10 @@ QString CdrStore::databaseFileForCopy() {
                            QLatin1Char(')'));
             bool inserted = true;
             ok = forEachRecord([&](const CdrRecord& record) {
-                cdrsql::bindAt(insert, {}, &record);
+                // The text is in its stored form already, the same in both stores.
+                int column = 0;
+                for (const QString& value : record.values)
+                    insert.bindValue(column++, value.isNull() ? QStringLiteral("") : value);
                 inserted = inserted && insert.exec();
             });
             ok = ok && inserted && copy.commit();
@@ -336,7 +372,7 @@ bool CdrStore::makeTemplate(const QString& path, QString* error) {
 void CdrStore::setPath(const QString& path) {
     if (path == m_path)
         return;
-    m_lockFile.reset();
+    letGoOfLock();
     close();
     m_path = path;
     emit sourceChanged();
@@ -369,11 +405,15 @@ bool CdrStore::fail(const QString& what, const QString& detail) {
     return false;
 }
 
+void CdrStore::takeFallbackPathWhenEmpty() {
+    if (m_path.isEmpty())
+        m_path = m_fallbackPath;
+}
+
 bool CdrStore::ensureDatabase() {
     if (usesServer())
         return false;
-    if (m_path.isEmpty())
-        m_path = m_fallbackPath;
+    takeFallbackPathWhenEmpty();
     if (m_path.isEmpty() || m_path == QLatin1String(":memory:") || QFileInfo::exists(m_path))
         return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -443,7 +483,7 @@ bool CdrStore::checkpoint() {
 bool CdrStore::writeAllowed() {
     if (m_gate && !m_gate())
         return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("disk I/O error"));
-    if (m_lockRequired && !holdsGatewayLock())
+    if ((m_lockRequired || m_lockTaken) && !holdsGatewayLock())
         return fail(QStringLiteral("cannot write ") + path(), QStringLiteral("the gateway's lock was lost"));
     return true;
 }
@@ -495,12 +535,11 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
                 query.setForwardOnly(true);
                 query.prepare(QStringLiteral("SELECT mcu,record_id,digest,") + cdrsql::columnList() +
                               QStringLiteral(" FROM CDR_PENDING WHERE esn = ? ORDER BY seq"));
-                query.addBindValue(m_esn);
+                cdrsql::bindAt(query, {m_esn});
                 if (!run(query, QStringLiteral("cannot read ") + path()))
                     return rows;
                 while (query.next())
-                    rows.push_back({query.value(0).toString(), query.value(1).toString(),
-                                    query.value(2).toString(), cdrsql::recordAt(query, 3)});
+                    rows.push_back(pendingAt(query));
                 read = !query.lastError().isValid();
                 return rows;
             }();
@@ -528,15 +567,13 @@ std::vector<CdrStore::Pending> CdrStore::readPending(const QString& mcu, bool al
                   QStringLiteral(" FROM CDR_PENDING") +
                   esnFilter(all ? QString() : QStringLiteral("mcu = ?")) +
                   (usesServer() ? QStringLiteral(" ORDER BY seq") : QStringLiteral(" ORDER BY rowid")));
-    if (usesServer())
-        query.addBindValue(m_esn);
+    const int at = usesServer() ? cdrsql::bindAt(query, {m_esn}) : 0;
     if (!all)
-        query.addBindValue(mcu);
+        cdrsql::bindAt(query, {mcu}, nullptr, at);
     if (!run(query, QStringLiteral("cannot read ") + path()))
         return result;
     while (query.next())
-        result.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                          cdrsql::recordAt(query, 3)});
+        result.push_back(pendingAt(query));
     if (query.lastError().isValid()) {
         fail(QStringLiteral("cannot read ") + path(), query.lastError().text());
         return result;
@@ -569,26 +606,24 @@ bool CdrStore::isPending(const QString& mcu, const QString& recordId) {
 }
 
 std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QString& recordId) {
+    bool failed = false;
+    return takePending(mcu, recordId, &failed);
+}
+
+std::optional<CdrRecord> CdrStore::takePending(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = true;
     if (!open())
         return std::nullopt;
-    const bool server = usesServer();
-    if (server) {
-        bool failed = false;
-        return serverMove(mcu, recordId, &failed);
-    }
-    QSqlDatabase db = database();
-    QSqlQuery& read = statement(QStringLiteral("SELECT digest,") + cdrsql::columnList() +
-                                QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    cdrsql::bindAt(read, {mcu, recordId});
-    if (!run(read, QStringLiteral("cannot read ") + path()) || !read.next()) {
-        read.finish();
-        return std::nullopt;
-    }
-    const QString digest = read.value(0).toString();
-    const CdrRecord record = cdrsql::recordAt(read, 1);
-    read.finish();
+    return usesServer() ? serverMove(mcu, recordId, failed) : fileMove(mcu, recordId, failed);
+}
+
+// The move holds the file's write lock from its first statement, so the pending row it reads is the
+// row its delete takes: a writer that moved the record a moment before leaves nothing to move here.
+std::optional<CdrRecord> CdrStore::fileMove(const QString& mcu, const QString& recordId, bool* failed) {
+    *failed = true;
     if (!writeAllowed())
         return std::nullopt;
+    QSqlDatabase db = database();
     const QString what = QStringLiteral("cannot write ") + path();
     // The move need not reach the disk before the next commit: should it be lost, the record
     // is still pending and the next download settles it by its ID. The write-ahead log keeps
@@ -596,48 +631,54 @@ std::optional<CdrRecord> CdrStore::commitPending(const QString& mcu, const QStri
     QSqlQuery sync(db);
     sync.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     const auto syncAgain = qScopeGuard([&sync] { sync.exec(QStringLiteral("PRAGMA synchronous=FULL")); });
-    if (!db.transaction()) {
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        fail(what, begin.lastError().text());
+        return std::nullopt;
+    }
+    auto rollback = qScopeGuard([&db] { db.rollback(); });
+    const QString byKey = QStringLiteral(" FROM CDR_PENDING WHERE mcu = ? AND record_id = ?");
+    QSqlQuery& read = statement(QStringLiteral("SELECT ") + cdrsql::columnList() + byKey);
+    cdrsql::bindAt(read, {mcu, recordId});
+    if (!run(read, what))
+        return std::nullopt;
+    const bool pending = read.next();
+    const CdrRecord record = pending ? cdrsql::recordAt(read, 0) : CdrRecord{};
+    read.finish(); // a statement left open would keep the log from being folded into the file
+    if (!pending) {
+        *failed = false;
+        return std::nullopt;
+    }
+    // The row is copied as the file holds it, and moved only when this transaction's delete takes it.
+    QSqlQuery& insert = statement(QStringLiteral("INSERT INTO CDR (") + cdrsql::columnList() +
+                                  QStringLiteral(") SELECT ") + cdrsql::columnList() + byKey);
+    QSqlQuery& remember = statement(
+        QStringLiteral(
+            "INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) SELECT mcu,record_id,digest") +
+        byKey);
+    QSqlQuery& remove = statement(QStringLiteral("DELETE") + byKey);
+    QSqlQuery& forget = statement(
+        QStringLiteral("DELETE FROM CDR_STORED WHERE rowid <= (SELECT max(rowid) FROM CDR_STORED) - ?"));
+    for (QSqlQuery* query : {&insert, &remember, &remove})
+        cdrsql::bindAt(*query, {mcu, recordId});
+    cdrsql::bindAt(forget, {kRememberedIds});
+    if (!run(insert, what) || !run(remember, what) || !run(remove, what))
+        return std::nullopt;
+    if (remove.numRowsAffected() != 1) {
+        *failed = false;
+        return std::nullopt;
+    }
+    if (!run(forget, what))
+        return std::nullopt;
+    if (!db.commit()) {
         fail(what, db.lastError().text());
         return std::nullopt;
     }
-    QSqlQuery& insert =
-        statement(QStringLiteral("INSERT INTO CDR (") + cdrsql::columnList() + QStringLiteral(") VALUES (") +
-                  cdrsql::placeholders(CdrRecord::kColumns) + QLatin1Char(')'));
-    cdrsql::bindAt(insert, {}, &record);
-    QSqlQuery& remember =
-        statement(QStringLiteral("INSERT OR REPLACE INTO CDR_STORED (mcu,record_id,digest) VALUES (?,?,?)"));
-    cdrsql::bindAt(remember, {mcu, recordId, digest});
-    QSqlQuery& remove = statement(QStringLiteral("DELETE FROM CDR_PENDING WHERE mcu = ? AND record_id = ?"));
-    cdrsql::bindAt(remove, {mcu, recordId});
-    QSqlQuery& forget = statement(
-        QStringLiteral("DELETE FROM CDR_STORED WHERE rowid <= (SELECT max(rowid) FROM CDR_STORED) - ?"));
-    cdrsql::bindAt(forget, {kRememberedIds});
-    const bool ok = run(insert, what) && run(remember, what) && run(remove, what) && run(forget, what);
-    if (!ok || !db.commit()) {
-        if (ok)
-            fail(what, db.lastError().text());
-        db.rollback();
-        return std::nullopt;
-    }
+    rollback.dismiss();
+    *failed = false;
     if (m_count >= 0)
         ++m_count;
     emit recordStored(record);
-    return record;
-}
-
-std::optional<CdrRecord> CdrStore::takePending(const QString& mcu, const QString& recordId, bool* failed) {
-    *failed = false;
-    if (usesServer()) {
-        if (!open()) {
-            *failed = true;
-            return std::nullopt;
-        }
-        return serverMove(mcu, recordId, failed);
-    }
-    if (!isPending(mcu, recordId))
-        return std::nullopt;
-    auto record = commitPending(mcu, recordId);
-    *failed = !record;
     return record;
 }
 
@@ -702,7 +743,7 @@ bool CdrStore::append(const CdrRecord& record) {
         return false;
     if (m_count >= 0)
         ++m_count;
-    emit recordStored(record);
+    emit recordStored(cdrsql::storedRecord(record));
     return true;
 }
 
@@ -714,7 +755,7 @@ qint64 CdrStore::count() {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT count(*) FROM CDR") + esnFilter());
     if (usesServer())
-        query.addBindValue(m_esn);
+        cdrsql::bindAt(query, {m_esn});
     if (!run(query, QStringLiteral("cannot read ") + path()) || !query.next())
         return -1;
     // Other programs add rows to a server's table: its count is never kept.
@@ -729,7 +770,7 @@ qint64 CdrStore::lastRowId() {
     QSqlQuery query(database());
     if (usesServer()) {
         query.prepare(QStringLiteral("SELECT coalesce(max(row_id), 0) FROM CDR WHERE esn = ?"));
-        query.addBindValue(m_esn);
+        cdrsql::bindAt(query, {m_esn});
     } else {
         query.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM CDR"));
     }
@@ -747,10 +788,9 @@ bool CdrStore::forEachRow(const std::function<void(const QSqlQuery&)>& visit, qi
     query.prepare(QStringLiteral("SELECT ") + cdrsql::columnList() + QStringLiteral(" FROM CDR") +
                   esnFilter(upToRowId < 0 ? QString() : rowColumn + QStringLiteral(" <= ?")) +
                   (usesServer() ? QStringLiteral(" ORDER BY row_id") : QString()));
-    if (usesServer())
-        query.addBindValue(m_esn);
+    const int at = usesServer() ? cdrsql::bindAt(query, {m_esn}) : 0;
     if (upToRowId >= 0)
-        query.addBindValue(upToRowId);
+        cdrsql::bindAt(query, {upToRowId}, nullptr, at);
     if (!run(query, QStringLiteral("cannot read ") + path()))
         return false;
     while (query.next())
@@ -813,11 +853,11 @@ bool CdrStore::deleteRowsUpTo(qint64 rowId) {
     QSqlQuery query(database());
     if (usesServer()) {
         query.prepare(QStringLiteral("DELETE FROM CDR WHERE esn = ? AND row_id <= ?"));
-        query.addBindValue(m_esn);
+        cdrsql::bindAt(query, {m_esn, rowId});
     } else {
         query.prepare(QStringLiteral("DELETE FROM CDR WHERE rowid <= ?"));
+        cdrsql::bindAt(query, {rowId});
     }
-    query.addBindValue(rowId);
     m_count = -1;
     if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;
@@ -835,7 +875,7 @@ bool CdrStore::clear() {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM CDR") + esnFilter());
     if (usesServer())
-        query.addBindValue(m_esn);
+        cdrsql::bindAt(query, {m_esn});
     m_count = -1;
     if (!run(query, QStringLiteral("cannot write ") + path()))
         return false;

@@ -22,7 +22,8 @@ class Writer;
 // download safe. A record is written to CDR_PENDING before the gateway is told
 // to delete it, and moved into CDR in one transaction once the gateway confirms;
 // CDR_STORED remembers the IDs moved lately, so a record the gateway offers
-// again is never stored twice. Every statement is prepared with bound values.
+// again is never stored twice. Every statement is prepared with bound values, every text bound in the
+// one form both stores keep (cdrsql::storedText: NUL as \000, a backslash doubled).
 // The file is kept in write-ahead-log mode. A pending record is synced to disk
 // before its put returns (at a third of the cost of a rollback journal); the
 // move into CDR is synced with the next commit, as a move lost to a power cut
@@ -34,9 +35,9 @@ class Writer;
 // bookkeeping per ESN, and cdr_stored's key (ESN, MCU, ID, fingerprint) is inserted in the same
 // transaction as the row, so no retry and no second collector can store a record twice. Every store
 // of one process that names the same server shares one connection (one session); an advisory lock
-// per ESN on it keeps two collectors from downloading one gateway at once. A collector's writes
-// (setBatchedWrites) go through two writer threads of the session, each with a connection of its
-// own: one for pending records, one for moves (cdr_server_writer.h).
+// per ESN on it keeps two programs (collectors, consoles) from downloading one gateway at once. A collector's
+// writes (setBatchedWrites) go through two writer threads of the session, each with a connection of its own:
+// one for pending records, one for moves (cdr_server_writer.h).
 class CdrStore : public QObject {
     Q_OBJECT
 public:
@@ -85,9 +86,13 @@ public:
     void setEsn(const QString& esn);
     QString esn() const { return m_esn; }
 
-    // The gateway's download lock: an advisory lock on the server's session, a lock file beside the
-    // database file. False when another collector (or another link of this one) holds it.
-    bool tryLockGateway();
+    // The gateway's download lock, taken by every program before it downloads a gateway's records (a
+    // console, a collector): an advisory lock on the server's session, a lock file beside the database
+    // file. HeldElsewhere when another program (or another store of this one) holds it. Once taken, the
+    // store writes only while it holds it, until unlockGateway: a lock lost with its session, or let go
+    // because the store was pointed elsewhere, fails the writes that follow.
+    enum class LockResult { Taken, HeldElsewhere, Failed };
+    LockResult tryLockGateway();
     void unlockGateway();
     bool holdsGatewayLock() const;
     // While set, a write without the gateway's lock fails (the lock went with a lost session).
@@ -132,16 +137,18 @@ public:
     std::vector<Pending> pendingFor(const QString& mcu, bool* ok = nullptr);
     std::vector<Pending> allPending(bool* ok = nullptr);
     bool isPending(const QString& mcu, const QString& recordId);
-    // Moves the pending record into CDR and remembers its ID, in one transaction;
-    // nothing when no such record is pending. Emits recordStored.
-    std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
-    // isPending, then commitPending, in one step: nothing (with *failed false) when no such record is
-    // pending, nothing with *failed true when the store could not do it.
+    // Moves the pending record into CDR and remembers its ID, in one transaction that moves it only
+    // when its own delete takes the pending row (so of two writers only one moves it): the record as
+    // CDR holds it, nothing (with *failed false) when no such record is pending, nothing with *failed
+    // true when the store could not do it. Emits recordStored.
     std::optional<CdrRecord> takePending(const QString& mcu, const QString& recordId, bool* failed);
+    // takePending without telling a failure from nothing pending.
+    std::optional<CdrRecord> commitPending(const QString& mcu, const QString& recordId);
     // The record with this ID and fingerprint was moved into CDR lately.
     bool wasStored(const QString& mcu, const QString& recordId, const QString& digest);
 
-    // Appends a record to CDR directly (no gateway involved). Emits recordStored.
+    // Appends a record to CDR directly (no gateway involved). Emits recordStored with the record as
+    // CDR holds it.
     bool append(const CdrRecord& record);
     qint64 count();
     // Highest row number of CDR, 0 when empty.
@@ -182,6 +189,14 @@ private:
     void forgetStatements();
     QString esnFilter(const QString& rest = QString()) const;
     std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
+    std::optional<CdrRecord> fileMove(const QString& mcu, const QString& recordId, bool* failed);
+    LockResult lockServerGateway();
+    LockResult lockFileGateway();
+    // Before any ESN the store's file is the fallback file.
+    void takeFallbackPathWhenEmpty();
+    // Lets go of the lock without ending the need for it (the store is pointed elsewhere).
+    void letGoOfLock();
+    bool serverLockTaken() const { return m_lockGeneration > 0; }
     bool putServerPending(const Pending& pending);
     // A moved row's traces in this store's memory, and its signal.
     void noteMoved(const cdrserver::MovedRow& row);
@@ -221,12 +236,13 @@ private:
     qint64 m_count = -1; // rows of CDR when known, -1 when it must be counted
     std::function<bool()> m_gate;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
-    QString m_server;      // connection URL of the server, empty for a file
-    QString m_esn;         // the gateway's rows on the server
-    int m_generation = -1; // the server session the statements were prepared on
-    int m_lockGeneration = -1;
+    QString m_server;          // connection URL of the server, empty for a file
+    QString m_esn;             // the gateway's rows on the server
+    int m_generation = -1;     // the server session the statements were prepared on
+    int m_lockGeneration = -1; // the session that holds the server lock; -1 when none is held
     QString m_lockedEsn;
     bool m_lockRequired = false;
+    bool m_lockTaken = false; // the lock was taken and not yet let go of by unlockGateway
     bool m_batched = false;
     bool m_pendingCached = false;
     int m_pendingCacheGeneration = -1;

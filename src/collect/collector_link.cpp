@@ -214,12 +214,14 @@ void CollectorLink::onIdentity(const QString& esn) {
         fail(QStringLiteral("cannot open the store: ") + m_store.lastError());
         return;
     }
-    if (!m_store.tryLockGateway()) {
-        const QString why =
-            m_store.lastError().startsWith(QLatin1String("the gateway is locked"))
-                ? QStringLiteral("another collector is downloading this gateway")
-                : QStringLiteral("cannot lock the gateway in the store: ") + m_store.lastError();
-        fail(why);
+    switch (m_store.tryLockGateway()) {
+    case CdrStore::LockResult::Taken:
+        break;
+    case CdrStore::LockResult::HeldElsewhere: // a console or another collector
+        fail(QStringLiteral("another program is downloading this gateway"));
+        return;
+    case CdrStore::LockResult::Failed:
+        fail(QStringLiteral("cannot lock the gateway in the store: ") + m_store.lastError());
         return;
     }
     setState(State::Downloading);

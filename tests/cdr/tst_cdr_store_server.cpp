@@ -183,20 +183,146 @@ private slots:
         QVERIFY(elsewhere.setServer(otherSession()));
         for (CdrStore* store : {&here, &sameSession, &elsewhere})
             store->setEsn(QStringLiteral("LOCKED"));
-        QVERIFY(here.tryLockGateway());
+        QCOMPARE(here.tryLockGateway(), CdrStore::LockResult::Taken);
         QVERIFY(here.holdsGatewayLock());
-        QVERIFY(!elsewhere.tryLockGateway());
+        QCOMPARE(elsewhere.tryLockGateway(), CdrStore::LockResult::HeldElsewhere);
         QVERIFY2(elsewhere.lastError().startsWith(QLatin1String("the gateway is locked")),
                  qPrintable(elsewhere.lastError()));
-        QVERIFY(!sameSession.tryLockGateway());
+        QCOMPARE(sameSession.tryLockGateway(), CdrStore::LockResult::HeldElsewhere);
         // Another gateway is not held up.
         elsewhere.setEsn(QStringLiteral("FREE"));
-        QVERIFY(elsewhere.tryLockGateway());
+        QCOMPARE(elsewhere.tryLockGateway(), CdrStore::LockResult::Taken);
         elsewhere.unlockGateway();
         elsewhere.setEsn(QStringLiteral("LOCKED"));
         here.unlockGateway();
-        QVERIFY(elsewhere.tryLockGateway());
-        QVERIFY(!here.tryLockGateway());
+        QCOMPARE(elsewhere.tryLockGateway(), CdrStore::LockResult::Taken);
+        QCOMPARE(here.tryLockGateway(), CdrStore::LockResult::HeldElsewhere);
+    }
+
+    // A server's text cannot hold NUL: both stores keep every value (the record's, the ESN, the
+    // record ID) in one form, NUL written \000 and a backslash doubled. A record with a NUL is
+    // stored like any other, and the records written with it in one batch are stored too; the
+    // bookkeeping reads back what the gateway sent, so the next offer of the record is recognised.
+    void valuesAreKeptInOneFormOnBothStores_data() {
+        QTest::addColumn<int>("where");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("stored");
+        const QString nul(QChar(0));
+        const char* names[] = {"file", "server", "server, batched"};
+        for (int where = 0; where < 3; ++where) {
+            QTest::addRow("%s: NUL inside", names[where]) << where << "89" + nul + "97"
+                                                          << "89\\00097";
+            QTest::addRow("%s: NUL alone", names[where]) << where << nul << "\\000";
+            QTest::addRow("%s: backslash", names[where]) << where << "a\\b"
+                                                         << "a\\\\b";
+            QTest::addRow("%s: text that reads like the escape", names[where]) << where << "\\000"
+                                                                               << "\\\\000";
+            QTest::addRow("%s: plain", names[where]) << where << "8997"
+                                                     << "8997";
+        }
+    }
+    void valuesAreKeptInOneFormOnBothStores() {
+        QFETCH(int, where);
+        QFETCH(QString, sent);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        CdrStore store{dir.filePath(QStringLiteral("CDR.mdb"))};
+        const QString esn = QStringLiteral("FORM%1-").arg(where) + sent;
+        if (where == 0) {
+            store.setPath(dir.filePath(QStringLiteral("CDRFORM.mdb")));
+        } else {
+            QVERIFY(store.setServer(m_pg->url()));
+            store.setBatchedWrites(where == 2);
+            store.setEsn(esn);
+        }
+        CdrRecord record = serverRecord(QStringLiteral("0501"));
+        record[CdrRecord::SimID] = sent;
+        record[CdrRecord::OperatorID] = sent;
+        const std::vector<CdrStore::Pending> offered{
+            {QStringLiteral("11"), QStringLiteral("6"), QStringLiteral("d6"),
+             serverRecord(QStringLiteral("1"))},
+            {QStringLiteral("11"), QStringLiteral("7") + sent, QStringLiteral("d7"), record},
+            {QStringLiteral("11"), QStringLiteral("8"), QStringLiteral("d8"),
+             serverRecord(QStringLiteral("2"))}};
+        std::vector<CdrStore::PendingOutcome> outcomes;
+        for (const CdrStore::Pending& pending : offered)
+            store.putPendingThen(pending, [&outcomes](CdrStore::PendingOutcome o) { outcomes.push_back(o); });
+        QVERIFY2(store.checkpoint(), qPrintable(store.lastError()));
+        QCOMPARE(outcomes, std::vector<CdrStore::PendingOutcome>(3, CdrStore::PendingOutcome::Written));
+
+        bool readable = false;
+        const auto waiting = store.pendingFor(QStringLiteral("11"), &readable);
+        QVERIFY2(readable, qPrintable(store.lastError()));
+        QCOMPARE(waiting.size(), std::size_t(3));
+        QCOMPARE(waiting[1].recordId, offered[1].recordId);
+        QCOMPARE(waiting[1].record, record);
+
+        QStringList moved;
+        for (const CdrStore::Pending& pending : offered)
+            store.takePendingThen(pending.mcu, pending.recordId,
+                                  [&moved](std::optional<CdrRecord> r, bool failed) {
+                                      moved << (failed ? QStringLiteral("failed")
+                                                : r    ? (*r)[CdrRecord::SimID]
+                                                       : QStringLiteral("nothing"));
+                                  });
+        QVERIFY2(store.checkpoint(), qPrintable(store.lastError()));
+        QCOMPARE(moved, (QStringList{QString(), stored, QString()}));
+        QStringList cells;
+        QVERIFY(store.forEachRecord([&cells](const CdrRecord& r) {
+            cells << r[CdrRecord::SimID] + QLatin1Char('|') + r[CdrRecord::OperatorID];
+        }));
+        QCOMPARE(cells,
+                 (QStringList{QStringLiteral("|"), stored + QLatin1Char('|') + stored, QStringLiteral("|")}));
+        QVERIFY(!store.isPending(QStringLiteral("11"), offered[1].recordId));
+        QVERIFY(store.wasStored(QStringLiteral("11"), offered[1].recordId, QStringLiteral("d7")));
+        if (where > 0) {
+            const QString escapedEsn = QStringLiteral("FORM%1-").arg(where) + stored;
+            QCOMPARE(
+                m_pg->query(QStringLiteral("SELECT simid FROM cdr WHERE esn = '%1' AND dialed_cli = '0501'")
+                                .arg(escapedEsn)),
+                QStringList{stored});
+            QVERIFY2(store.tryLockGateway() == CdrStore::LockResult::Taken, qPrintable(store.lastError()));
+        }
+    }
+
+    // Two writers on one store: a record is moved by the writer whose statement takes its pending
+    // row; another that had just found the row pending moves nothing and fails nothing.
+    void aRecordIsMovedOnlyByTheWriterThatTakesItsPendingRow_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
+    void aRecordIsMovedOnlyByTheWriterThatTakesItsPendingRow() {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        CdrStore mover{dir.filePath(QStringLiteral("CDR.mdb"))},
+            late{dir.filePath(QStringLiteral("CDR.mdb"))};
+        if (server) {
+            QVERIFY(mover.setServer(m_pg->url()));
+            QVERIFY(late.setServer(otherSession()));
+            mover.setEsn(QStringLiteral("MOVER"));
+            late.setEsn(QStringLiteral("MOVER"));
+        } else {
+            mover.setPath(dir.filePath(QStringLiteral("CDRMOVER.mdb")));
+            late.setPath(dir.filePath(QStringLiteral("CDRMOVER.mdb")));
+        }
+        const CdrStore::Pending pending{QStringLiteral("11"), QStringLiteral("9"), QStringLiteral("d"),
+                                        serverRecord(QStringLiteral("9001"))};
+        QVERIFY(late.putPending(pending));
+        // The other writer moves the record just before the late one writes.
+        bool moved = false, moverFailed = true;
+        late.setWriteGate([&] {
+            if (!moved)
+                moved =
+                    mover.takePending(QStringLiteral("11"), QStringLiteral("9"), &moverFailed).has_value();
+            return true;
+        });
+        bool failed = true;
+        QVERIFY(!late.takePending(QStringLiteral("11"), QStringLiteral("9"), &failed).has_value());
+        QVERIFY(!failed);
+        QVERIFY(moved && !moverFailed);
+        QCOMPARE(mover.count(), 1);
+        QVERIFY(!mover.isPending(QStringLiteral("11"), QStringLiteral("9")));
     }
 
     // The lock lives in the session: once the server was restarted the store no longer holds it,
@@ -209,12 +335,12 @@ private slots:
         const CdrStore::Pending pending{QStringLiteral("11"), QStringLiteral("7"), QStringLiteral("d"),
                                         serverRecord(QStringLiteral("4001"))};
         QVERIFY(!store.putPending(pending)); // never locked
-        QVERIFY(store.tryLockGateway());
+        QCOMPARE(store.tryLockGateway(), CdrStore::LockResult::Taken);
         QVERIFY(store.putPending(pending));
         QVERIFY2(m_pg->restart(), qPrintable(m_pg->error()));
         QVERIFY(!store.putPending(pending)); // the statement meets the closed session
         QVERIFY(!store.holdsGatewayLock() || !store.putPending(pending));
-        QVERIFY2(store.tryLockGateway(), qPrintable(store.lastError()));
+        QVERIFY2(store.tryLockGateway() == CdrStore::LockResult::Taken, qPrintable(store.lastError()));
         QVERIFY2(store.putPending(pending), qPrintable(store.lastError()));
         QVERIFY(store.isPending(QStringLiteral("11"), QStringLiteral("7")));
     }

@@ -141,12 +141,21 @@ private slots:
         QCOMPARE(CollectorLink::retryDelayMs(failures), delayMs);
     }
 
-    // A good round waits for the gateway's interval; a failed one for the back-off delay.
+    // A good round waits for the gateway's interval; a failed one for the back-off delay. A store
+    // in memory has no lock to take and downloads as the files do.
+    void aLinkDownloadsAgainAfterItsInterval_data() {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("files") << "sqlite";
+        QTest::newRow("memory") << "memory";
+    }
     void aLinkDownloadsAgainAfterItsInterval() {
+        QFETCH(QString, store);
         CollectRig rig;
         GatewaySim& sim = rig.addGateway(QStringLiteral("AGAIN"), 5);
-        StoreTarget files;
-        auto collector = rig.collector(files, rig.fleet(60));
+        QString error;
+        const auto target = StoreTarget::parse(store, &error);
+        QVERIFY2(target, qPrintable(error));
+        auto collector = rig.collector(*target, rig.fleet(60));
         collector->start(false);
         QVERIFY(rig.advanceUntil([&] { return sim.cdr().held() == 0 && !sim.hasClient(); }, 60000));
         sim.cdr().addSampleCalls(3);

@@ -1,6 +1,7 @@
 // The collector against a real PostgreSQL server and several simulated gateways, with the faults of
 // the field: every case ends with each record the gateways held stored exactly once.
 #include "collect_rig.h"
+#include "model/esn_names.h"
 #include "test_main.h"
 
 #include <QTest>
@@ -130,6 +131,60 @@ private slots:
         }
     }
 
+    // A NUL in a record's field or in the gateway's ESN stops nothing, on either store: the record
+    // is kept in the stores' one form (NUL written \000, a backslash doubled) and the records
+    // behind it follow; the gateway whose ESN holds a NUL is downloaded like any other.
+    void aNulInARecordOrInTheEsnStopsNothing_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("files") << false;
+        QTest::newRow("server") << true;
+    }
+    void aNulInARecordOrInTheEsnStopsNothing() {
+        QFETCH(bool, server);
+        const QString nul(QChar(0));
+        const QString tag = server ? QStringLiteral("S") : QStringLiteral("F");
+        CollectRig rig;
+        GatewaySim& odd = rig.addGateway(QStringLiteral("NULREC") + tag, 10);
+        gwsim::SimCall call;
+        call.simId = QStringLiteral("8997") + nul + QStringLiteral("01");
+        call.dialed = QStringLiteral("0501\\") + nul;
+        call.originated = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0), Qt::UTC);
+        call.disconnected = call.originated.addSecs(30);
+        odd.cdr().addCall(call);
+        odd.cdr().addSampleCalls(10);
+        rig.heldAtStart[odd.state().esn] = CollectRig::rowsHeldBy(odd);
+        rig.addGateway(QStringLiteral("NUL") + nul + QStringLiteral("ESN") + tag, 15);
+
+        StoreTarget target;
+        if (server)
+            target = this->server();
+        auto collector = rig.collector(target, rig.fleet(30));
+        collector->start(true);
+        QVERIFY(rig.advanceUntil([&] { return collector->isFinished(); }, 10 * 60000));
+        QVERIFY2(collector->allSucceeded(), qPrintable(rig.log.join(u'\n')));
+
+        CdrStore checker{QString()};
+        if (server)
+            QVERIFY(checker.setServer(m_pg->url()));
+        const auto stored = [&](const QString& esn) {
+            if (!server)
+                checker.setPath(rig.paths.inProgramDir(esnnames::cdrDatabaseName(esn)));
+            return CollectRig::storedRows(checker, esn);
+        };
+        for (const auto& sim : rig.sims) {
+            const QString esn = sim->state().esn;
+            QStringList expected;
+            for (QString row : rig.heldAtStart.at(esn))
+                expected << row.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+                                .replace(nul, QStringLiteral("\\000"));
+            expected.sort();
+            QCOMPARE(sim->cdr().held(), 0);
+            QCOMPARE(stored(esn), expected);
+            QCOMPARE(CollectRig::pendingCount(checker, esn), 0);
+        }
+        QVERIFY(stored(odd.state().esn).join(u'\n').contains(QStringLiteral("|8997\\00001|0501\\\\\\000|")));
+    }
+
     // Two collectors (two sessions, as on two machines) on one fleet: one over TCP, one over each
     // gateway's serial line. The advisory lock lets only one download a gateway at a time.
     void twoCollectorsShareAFleetWithoutStoringTwice() {
@@ -153,7 +208,7 @@ private slots:
         const QString mismatch = rig.everyRecordStoredOnce(
             [&](const QString& esn) { return CollectRig::storedRows(checker, esn); });
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + rig.log.join(u'\n')));
-        QVERIFY2(anyLine(rig.log, QStringLiteral("another collector is downloading this gateway")),
+        QVERIFY2(anyLine(rig.log, QStringLiteral("another program is downloading this gateway")),
                  qPrintable(rig.log.join(u'\n')));
     }
 };
