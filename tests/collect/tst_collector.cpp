@@ -50,6 +50,12 @@ private slots:
         QTest::newRow("same name twice")
             << QByteArray(R"({"gateways": [{"name": "x", "host": "a"}, {"name": "x", "host": "b"}]})")
             << "two gateways are named \"x\"" << QString();
+        QTest::newRow("no connections at once")
+            << QByteArray(R"({"connections": 0, "gateways": [{"name": "x", "host": "a"}]})")
+            << "\"connections\" must be a whole number from 1 to 65535" << QString();
+        QTest::newRow("connections at once")
+            << QByteArray(R"({"connections": 20, "gateways": [{"name": "x", "host": "a"}]})") << QString()
+            << "x|a:4001|300";
         QTest::newRow("misspelt gateway key") << QByteArray(R"({"gateways": [{"name": "x", "hots": "a"}]})")
                                               << "gateway 1: unknown key \"hots\"" << QString();
     }
@@ -140,9 +146,10 @@ private slots:
 
     void helpNamesEveryOption() {
         int code = 0;
-        const QString help = runCollect({QStringLiteral("--help")}, &code);
+        const QString help = run({QStringLiteral("--help")}, &code);
         QCOMPARE(code, 0);
-        for (const char* option : {"--fleet", "--store", "--data-dir", "--once", "--status", "postgresql://"})
+        for (const char* option :
+             {"--fleet", "--store", "--data-dir", "--connections", "--once", "--status", "postgresql://"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 
@@ -154,6 +161,10 @@ private slots:
             << QStringList{"--fleet", "/nonexistent/fleet.json"} << "/nonexistent/fleet.json: ";
         QTest::newRow("bad store") << QStringList{"--fleet", "FLEET", "--store", "oracle://x/y"}
                                    << "--store: ";
+        QTest::newRow("no connections at once")
+            << QStringList{"--fleet", "FLEET", "--connections", "0"} << "--connections: ";
+        QTest::newRow("connections not a number")
+            << QStringList{"--fleet", "FLEET", "--connections", "many"} << "--connections: ";
     }
     void aCommandLineItCannotUseIsRefused() {
         QFETCH(QStringList, arguments);
@@ -275,8 +286,8 @@ private slots:
         fleet.close();
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(collectProgram(), {QStringLiteral("--fleet"), fleet.fileName(),
-                                         QStringLiteral("--data-dir"), dir.path()});
+        process.start(collectprogram::path(), {QStringLiteral("--fleet"), fleet.fileName(),
+                                               QStringLiteral("--data-dir"), dir.path()});
         bool ackOut = false;
         QObject::connect(&sim, &GatewaySim::lineReceived, &sim, [&ackOut](const QString& line) {
             if (line.startsWith(QLatin1String("C_CDR")))
