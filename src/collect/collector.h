@@ -44,7 +44,6 @@ public:
     bool allSucceeded() const;
 
     const std::vector<std::unique_ptr<CollectorLink>>& links() const { return m_links; }
-    const ConnectionLimit& connections() const { return m_connections; }
     QString statusFile() const;
     static QString statusFileIn(const AppPaths& paths);
     // The text --status prints for a status file; false with the reason when it cannot be read.
