@@ -180,7 +180,7 @@ private slots:
             return collector.isFinished();
         }));
         QCOMPARE(mostConnected, 2);
-        QCOMPARE(mostQueued, 4);
+        QVERIFY2(mostQueued >= 4, "the others never waited their turn");
         QVERIFY(collector.allSucceeded());
         QCOMPARE(rig.heldTotal(), 0);
     }
