@@ -3,9 +3,16 @@
 //     PostgreSQL server (fsync on), in one run: total time and records per second of each.
 //  2. The collector's resident memory with L gateway links open over repeated downloads: one sample
 //     every S seconds for M minutes, while every simulated gateway adds a call every few seconds.
+//  3. With --unreachable: fleets of N gateways that all refuse connections, run --once (wall time), run
+//     until SIGTERM (the time from the signal to the program's end), and one fleet of --over-limit
+//     gateways under a descriptor limit of --descriptors, each beside --compare (another build of the
+//     collector, main's) in the same run. No PostgreSQL server is needed for this part.
 //
 //   build/bin/bench_collect [--gateways 20] [--records 2000] [--rounds 1] [--links 100] [--minutes 10]
 //                           [--sample 30]
+//   build/bin/bench_collect --unreachable 2000,5000,20000 [--program THIS] [--compare OTHER]
+//                           [--limit 600] [--over-limit 1200] [--descriptors 1024]
+#include "collect_program.h"
 #include "gateway_sim.h"
 #include "pg_cluster.h"
 #include "seams/timer_source.h"
@@ -23,6 +30,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -100,6 +108,143 @@ int interrupted() {
     return 130;
 }
 
+// One run of a collector over a fleet of refusing gateways, its output in a file.
+struct UnreachableRun {
+    double seconds = -1;     // to the end (or to the limit)
+    double stopSeconds = -1; // from SIGTERM to the end
+    bool ended = false;
+    int exitCode = -1;
+    int refused = 0;        // lines saying "Connection refused"
+    int timedOut = 0;       // lines saying "no connection ... within"
+    int outOfResources = 0; // lines saying "Out of resources"
+
+    QString describe(bool stop) const {
+        QString text = stop ? (ended ? QStringLiteral("%1 s to stop").arg(stopSeconds, 0, 'f', 2)
+                                     : QStringLiteral("not stopped after %1 s").arg(stopSeconds, 0, 'f', 0))
+                            : (ended ? QStringLiteral("%1 s").arg(seconds, 0, 'f', 1)
+                                     : QStringLiteral("> %1 s (killed)").arg(seconds, 0, 'f', 0));
+        return text + QStringLiteral(" (exit %1; %2 refused, %3 timed out, %4 out of resources)")
+                          .arg(ended ? QString::number(exitCode) : QStringLiteral("-"))
+                          .arg(refused)
+                          .arg(timedOut)
+                          .arg(outOfResources);
+    }
+};
+
+// once: --once to its end; otherwise SIGTERM once the first refusal is reported and a second has
+// passed, and the time to the end from there. descriptors > 0 lowers the program's open-file limit.
+UnreachableRun runUnreachable(const QString& collector, int gateways, quint16 port, bool once, int limitS,
+                              int descriptors) {
+    QTemporaryDir dir;
+    const QString fleet = dir.filePath(QStringLiteral("fleet.json"));
+    collectprogram::writeFile(fleet, collectprogram::fleetAtOnePort(gateways, port));
+    const QString log = dir.filePath(QStringLiteral("collect.log"));
+    QProcess process;
+    process.setStandardOutputFile(log);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (descriptors > 0) {
+        process.setChildProcessModifier([descriptors] {
+            const rlimit limit{rlim_t(descriptors), rlim_t(descriptors)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
+    QStringList arguments{QStringLiteral("--fleet"),    fleet,
+                          QStringLiteral("--data-dir"), dir.path(),
+                          QStringLiteral("--store"),    QStringLiteral("memory")};
+    if (once)
+        arguments << QStringLiteral("--once");
+    const auto logHolds = [&log](const char* text) {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    };
+    UnreachableRun run;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(collector, arguments);
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    if (!once) {
+        waitFor([&] { return ended() || logHolds("Connection refused"); }, limitS * 1000);
+        waitFor(ended, 1000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QElapsedTimer stopClock;
+        stopClock.start();
+        waitFor(ended, limitS * 1000);
+        run.stopSeconds = stopClock.elapsed() / 1000.0;
+    } else {
+        waitFor(ended, limitS * 1000);
+    }
+    run.seconds = clock.elapsed() / 1000.0;
+    run.ended = ended();
+    if (!run.ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray output = file.readAll();
+    run.refused = int(output.count("Connection refused"));
+    run.timedOut = int(output.count("no connection to "));
+    run.outOfResources = int(output.count("Out of resources"));
+    return run;
+}
+
+void sayRatio(const UnreachableRun& mine, const UnreachableRun& other, bool stop) {
+    const double a = stop ? mine.stopSeconds : mine.seconds;
+    const double b = stop ? other.stopSeconds : other.seconds;
+    if (a > 0 && b > 0)
+        say(QStringLiteral("    other / this: %1%2")
+                .arg(other.ended ? QString() : QStringLiteral("> "))
+                .arg(b / a, 0, 'f', 1));
+}
+
+int unreachableFleets(const QCommandLineParser& parser) {
+    collectprogram::RefusingPort refusing;
+    if (refusing.port() == 0) {
+        say(QStringLiteral("no loopback port to refuse connections"));
+        return 1;
+    }
+    const QString other = parser.value("compare");
+    const QString self = parser.isSet("program") ? parser.value("program") : program();
+    const int limitS = parser.value("limit").toInt();
+    const auto both = [&](const QString& what, bool stop,
+                          const std::function<UnreachableRun(const QString&)>& one) {
+        say(what);
+        const UnreachableRun mine = one(self);
+        say(QStringLiteral("    this:  ") + mine.describe(stop));
+        if (other.isEmpty() || g_interrupted)
+            return;
+        const UnreachableRun theirs = one(other);
+        say(QStringLiteral("    other: ") + theirs.describe(stop));
+        sayRatio(mine, theirs, stop);
+    };
+    for (const QString& size : parser.value("unreachable").split(u',', Qt::SkipEmptyParts)) {
+        const int gateways = size.toInt();
+        both(QStringLiteral("  %1 refusing gateways, --once:").arg(gateways), false,
+             [&](const QString& collector) {
+                 return runUnreachable(collector, gateways, refusing.port(), true, limitS, 0);
+             });
+        both(
+            QStringLiteral("  %1 refusing gateways, SIGTERM a second after the first refusal:").arg(gateways),
+            true, [&](const QString& collector) {
+                return runUnreachable(collector, gateways, refusing.port(), false, limitS, 0);
+            });
+        if (g_interrupted)
+            return interrupted();
+    }
+    const int overLimit = parser.value("over-limit").toInt();
+    const int descriptors = parser.value("descriptors").toInt();
+    if (overLimit > 0) {
+        both(QStringLiteral("  %1 refusing gateways under a limit of %2 descriptors, --once:")
+                 .arg(overLimit)
+                 .arg(descriptors),
+             false, [&](const QString& collector) {
+                 return runUnreachable(collector, overLimit, refusing.port(), true, limitS, descriptors);
+             });
+    }
+    return g_interrupted ? interrupted() : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -114,11 +259,20 @@ int main(int argc, char* argv[]) {
          {"stores", "Stores of the throughput run, comma-separated.", "list", "memory,sqlite,postgresql"},
          {"rounds", "Throughput rounds (each store once per round; ratios are per round).", "n", "1"},
          {"skip-throughput", "Only the memory run."},
-         {"skip-memory", "Only the throughput run."}});
+         {"skip-memory", "Only the throughput run."},
+         {"unreachable", "Only fleets of refusing gateways of these sizes, comma-separated.", "list"},
+         {"program", "The halyard-collect of --unreachable (default: the one beside this program).",
+          "program"},
+         {"compare", "Another build of halyard-collect, run beside it.", "program"},
+         {"limit", "Seconds each run of --unreachable may take.", "s", "600"},
+         {"over-limit", "Refusing gateways of the descriptor run (0: none).", "n", "1200"},
+         {"descriptors", "The open-file limit of the descriptor run.", "n", "1024"}});
     parser.addHelpOption();
     parser.process(app);
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+    if (parser.isSet("unreachable"))
+        return unreachableFleets(parser);
     const int gateways = parser.value("gateways").toInt();
     const int records = parser.value("records").toInt();
 

@@ -1,7 +1,10 @@
 #include "collector.h"
 
+#include "seams/timer_source.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,24 +21,24 @@ QString isoOrEmpty(const QDateTime& moment) {
 } // namespace
 
 Collector::Collector(const Fleet& fleet, Parts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)) {
+    : QObject(parent), m_parts(std::move(parts)), m_connections(m_parts.connections),
+      m_statusDue(m_parts.timers.createTimer()) {
+    m_statusDue->setSingleShot(true);
+    connect(m_statusDue.get(), &Timer::timeout, this, &Collector::writeStatus);
     const QString dateFormat = QString::number(fleet.dateFormat);
+    m_links.reserve(fleet.gateways.size());
     for (const FleetGateway& gateway : fleet.gateways) {
         auto link = std::make_unique<CollectorLink>(
-            gateway, CollectorLink::Parts{m_parts.timers, m_parts.paths, m_parts.store, dateFormat}, this);
+            gateway,
+            CollectorLink::Parts{m_parts.timers, m_parts.paths, m_parts.store, dateFormat, &m_connections},
+            this);
         CollectorLink* raw = link.get();
         connect(raw, &CollectorLink::event, this, [this, raw](const QString& text) {
             if (m_parts.log)
                 m_parts.log(raw->gateway().name + QStringLiteral(": ") + text);
-            writeStatus();
+            noteChange();
         });
-        connect(raw, &CollectorLink::stopped, this, [this] {
-            writeStatus();
-            if (isFinished() && !m_finishedEmitted) {
-                m_finishedEmitted = true;
-                emit finished();
-            }
-        });
+        connect(raw, &CollectorLink::stopped, this, &Collector::onLinkStopped);
         m_links.push_back(std::move(link));
     }
     loadEarlierTotals();
@@ -59,10 +62,13 @@ QString Collector::statusFile() const {
 void Collector::start(bool once) {
     m_running = true;
     m_finishedEmitted = false;
+    m_stoppedLinks = 0;
     if (m_parts.log)
-        m_parts.log(QStringLiteral("collecting from %1 gateway(s) into %2%3")
+        m_parts.log(QStringLiteral("collecting from %1 gateway(s) into %2, at most %3 connected at once%4")
                         .arg(m_links.size())
-                        .arg(m_parts.store.describe(), once ? QStringLiteral(", once") : QString()));
+                        .arg(m_parts.store.describe())
+                        .arg(m_connections.most())
+                        .arg(once ? QStringLiteral(", once") : QString()));
     for (auto& link : m_links)
         link->start(once);
     writeStatus();
@@ -76,7 +82,28 @@ void Collector::stop() {
 }
 
 bool Collector::isFinished() const {
-    return std::all_of(m_links.begin(), m_links.end(), [](const auto& link) { return link->isStopped(); });
+    return m_stoppedLinks == m_links.size();
+}
+
+// A change waits for the next write, at most kStatusEveryMs away.
+void Collector::noteChange() {
+    if (!m_statusDue->isActive())
+        m_statusDue->start(kStatusEveryMs);
+}
+
+void Collector::onLinkStopped() {
+    ++m_stoppedLinks;
+    if (!isFinished()) {
+        noteChange();
+        return;
+    }
+    // The last word of a run is written at once: --status reads it after the program has ended.
+    m_statusDue->stop();
+    writeStatus();
+    if (!m_finishedEmitted) {
+        m_finishedEmitted = true;
+        emit finished();
+    }
 }
 
 bool Collector::allSucceeded() const {
@@ -90,21 +117,26 @@ void Collector::loadEarlierTotals() {
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonArray gateways = QJsonDocument::fromJson(file.readAll()).object().value(u"gateways").toArray();
+    QHash<QString, QJsonObject> byName;
+    byName.reserve(gateways.size());
+    for (const QJsonValue& value : gateways) {
+        const QJsonObject o = value.toObject();
+        byName.insert(o.value(u"name").toString(), o);
+    }
     for (auto& link : m_links) {
-        for (const QJsonValue& value : gateways) {
-            const QJsonObject o = value.toObject();
-            if (o.value(u"name").toString() != link->gateway().name)
-                continue;
-            CollectorLink::Status status;
-            status.esn = o.value(u"esn").toString();
-            status.lastDownload = QDateTime::fromString(o.value(u"lastDownload").toString(), Qt::ISODate);
-            status.lastRecords = o.value(u"lastRecords").toInteger();
-            status.stored = o.value(u"stored").toInteger();
-            status.pending = o.value(u"pending").toInteger(-1);
-            status.lastError = o.value(u"lastError").toString();
-            status.lastErrorAt = QDateTime::fromString(o.value(u"lastErrorAt").toString(), Qt::ISODate);
-            link->setStatus(status);
-        }
+        const auto found = byName.constFind(link->gateway().name);
+        if (found == byName.constEnd())
+            continue;
+        const QJsonObject& o = *found;
+        CollectorLink::Status status;
+        status.esn = o.value(u"esn").toString();
+        status.lastDownload = QDateTime::fromString(o.value(u"lastDownload").toString(), Qt::ISODate);
+        status.lastRecords = o.value(u"lastRecords").toInteger();
+        status.stored = o.value(u"stored").toInteger();
+        status.pending = o.value(u"pending").toInteger(-1);
+        status.lastError = o.value(u"lastError").toString();
+        status.lastErrorAt = QDateTime::fromString(o.value(u"lastErrorAt").toString(), Qt::ISODate);
+        link->setStatus(status);
     }
 }
 

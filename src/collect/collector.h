@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/collector_link.h"
+#include "collect/connection_limit.h"
 #include "collect/fleet_file.h"
 #include "collect/store_target.h"
 #include "seams/app_paths.h"
@@ -10,10 +11,14 @@
 #include <memory>
 #include <vector>
 
+class Timer;
 class TimerSource;
 
-// The whole fleet: one CollectorLink per gateway, the log (one line per event) and the status
-// file that --status reads (collector-status.json in the data folder, rewritten after every event).
+// The whole fleet: one CollectorLink per gateway, at most a limited number of them connected at
+// once, the log (one line per event) and the status file that --status reads (collector-status.json
+// in the data folder). The status file holds every gateway, so it is written at most once a second
+// however many events come, and at once when the collector starts and when it finishes: the work
+// per event stays the same whatever the size of the fleet.
 class Collector : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +26,11 @@ public:
         TimerSource& timers;
         AppPaths paths;
         StoreTarget store;
-        std::function<void(const QString& line)> log; // one line per event
+        std::function<void(const QString& line)> log;      // one line per event
+        int connections = ConnectionLimit::kMostByDefault; // gateways connected at once, at most
     };
+
+    static constexpr int kStatusEveryMs = 1000;
 
     Collector(const Fleet& fleet, Parts parts, QObject* parent = nullptr);
     ~Collector() override;
@@ -45,11 +53,16 @@ signals:
     void finished();
 
 private:
+    void noteChange();
+    void onLinkStopped();
     void writeStatus();
     void loadEarlierTotals();
 
     Parts m_parts;
+    ConnectionLimit m_connections;
+    std::unique_ptr<Timer> m_statusDue; // runs while a change waits to be written
     std::vector<std::unique_ptr<CollectorLink>> m_links;
+    std::size_t m_stoppedLinks = 0;
     bool m_finishedEmitted = false;
     bool m_running = false;
 };

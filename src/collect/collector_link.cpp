@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,13 +75,15 @@ CollectorLink::CollectorLink(const FleetGateway& gateway, Parts parts, QObject* 
 CollectorLink::~CollectorLink() {
     m_prompter.onPrompt = nullptr;
     m_download.Finish();
-    m_store.unlockGateway();
+    endConnection();
 }
 
 QString CollectorLink::stateName(State state) {
     switch (state) {
     case State::Idle:
         return QStringLiteral("idle");
+    case State::Queued:
+        return QStringLiteral("queued");
     case State::Connecting:
         return QStringLiteral("connecting");
     case State::Identifying:
@@ -138,10 +141,8 @@ void CollectorLink::stop() {
     }
     if (m_state == State::Downloading)
         return; // the end of the download is on its way
-    m_deadline->stop();
     m_next->stop();
-    m_spool.Disconnect();
-    m_store.unlockGateway();
+    endConnection();
     setState(State::Stopped);
 }
 
@@ -150,6 +151,17 @@ void CollectorLink::round() {
         setState(State::Stopped);
         return;
     }
+    if (!m_parts.connections) {
+        connectNow();
+        return;
+    }
+    if (m_turn != 0) // asked again before its turn came: one turn per link
+        m_parts.connections->release(std::exchange(m_turn, 0));
+    setState(State::Queued);
+    m_turn = m_parts.connections->ask([this] { connectNow(); });
+}
+
+void CollectorLink::connectNow() {
     m_linkLost = false;
     m_storeError.clear();
     setState(State::Connecting);
@@ -163,6 +175,19 @@ void CollectorLink::round() {
         m_spool.InitNET(m_gateway.host, QString::number(m_gateway.port));
         m_spool.FillBuffer();
     }
+}
+
+// The round's connection ends, and with it what it held: the link, the gateway's lock, the store's
+// files (a fleet's worth of open databases would use up the descriptors; the next round opens the
+// file again) and the turn to connect.
+void CollectorLink::endConnection() {
+    m_deadline->stop();
+    m_spool.Disconnect();
+    m_store.unlockGateway();
+    if (m_parts.store.kind == StoreTarget::Kind::Files)
+        m_store.close();
+    if (m_turn != 0 && m_parts.connections)
+        m_parts.connections->release(std::exchange(m_turn, 0));
 }
 
 void CollectorLink::onLinkEvent(int code) {
@@ -274,8 +299,7 @@ void CollectorLink::fail(const QString& reason) {
         m_linkLost = true;
         m_download.Finish();
     }
-    m_spool.Disconnect();
-    m_store.unlockGateway();
+    endConnection();
     m_lastRoundFailed = true;
     m_status.lastError = reason;
     m_status.lastErrorAt = QDateTime::currentDateTimeUtc();
@@ -286,7 +310,7 @@ void CollectorLink::fail(const QString& reason) {
 }
 
 void CollectorLink::endRound(int nextInMs) {
-    m_deadline->stop();
+    endConnection();
     if (m_once || m_stopping) {
         setState(State::Stopped);
         return;

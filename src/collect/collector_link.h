@@ -2,6 +2,7 @@
 
 #include "cdr/cdr_download.h"
 #include "cdr/cdr_store.h"
+#include "collect/connection_limit.h"
 #include "collect/fleet_file.h"
 #include "collect/store_target.h"
 #include "link/c_spooling.h"
@@ -36,16 +37,19 @@ private:
 // round connects, asks the ESN, takes the gateway's lock in the store, downloads and lets go; a
 // failed round is tried again after a delay that doubles up to a limit; a good round waits for the
 // gateway's interval. Every link works on its own, so one gateway's trouble never holds up another.
+// A round waits for its turn to connect when the fleet shares a ConnectionLimit (the state "queued");
+// the time limits run from the connection's start.
 class CollectorLink : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Connecting, Identifying, Downloading, Waiting, Stopped };
+    enum class State { Idle, Queued, Connecting, Identifying, Downloading, Waiting, Stopped };
 
     struct Parts {
         TimerSource& timers;
         AppPaths paths;
         StoreTarget store;
         QString dateFormat = QStringLiteral("0");
+        ConnectionLimit* connections = nullptr; // none: every round connects at once
     };
 
     struct Status {
@@ -97,6 +101,8 @@ signals:
 
 private:
     void round();
+    void connectNow();
+    void endConnection();
     void onLinkEvent(int code);
     void onConnected();
     void onIdentity(const QString& esn);
@@ -118,6 +124,7 @@ private:
     std::unique_ptr<Timer> m_deadline; // connecting or identifying
     std::unique_ptr<Timer> m_next;     // the next round
     State m_state = State::Idle;
+    ConnectionLimit::Ticket m_turn = 0; // asked or held; 0 for none
     Status m_status;
     bool m_once = false;
     bool m_stopping = false;

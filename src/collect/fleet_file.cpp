@@ -93,7 +93,7 @@ std::optional<Fleet> Fleet::parse(const QByteArray& json, QString* error) {
     }
     const QJsonObject root = document.object();
     for (const QString& key : root.keys()) {
-        if (key != u"gateways" && key != u"store" && key != u"dateFormat") {
+        if (key != u"gateways" && key != u"store" && key != u"dateFormat" && key != u"connections") {
             *error = QStringLiteral("unknown key \"%1\"").arg(key);
             return std::nullopt;
         }
@@ -114,6 +114,15 @@ std::optional<Fleet> Fleet::parse(const QByteArray& json, QString* error) {
         }
         fleet.dateFormat = int(number);
     }
+    if (root.contains(QStringLiteral("connections"))) {
+        const auto connections = connectionsFrom(root.value(QStringLiteral("connections")));
+        if (!connections) {
+            *error =
+                QStringLiteral("\"connections\" must be a whole number from 1 to %1").arg(kMostConnections);
+            return std::nullopt;
+        }
+        fleet.connections = *connections;
+    }
     const QJsonValue list = root.value(QStringLiteral("gateways"));
     if (!list.isArray() || list.toArray().isEmpty()) {
         *error = QStringLiteral("\"gateways\" must be a list of at least one gateway");
@@ -133,6 +142,13 @@ std::optional<Fleet> Fleet::parse(const QByteArray& json, QString* error) {
         fleet.gateways.push_back(*gateway);
     }
     return fleet;
+}
+
+std::optional<int> Fleet::connectionsFrom(const QJsonValue& value) {
+    qint64 number = 0;
+    if (!wholeNumber(value, 1, kMostConnections, &number))
+        return std::nullopt;
+    return int(number);
 }
 
 std::optional<Fleet> Fleet::load(const QString& fileName, QString* error) {

@@ -1,5 +1,6 @@
 // halyard-collect: downloads the call records of a fleet of gateways, without a window.
 #include "collect/collector.h"
+#include "collect/connection_limit.h"
 #include "collect/fleet_file.h"
 #include "collect/store_target.h"
 #include "seams/app_paths.h"
@@ -66,6 +67,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Folder of data/ (CDR files, status file); default: the "
                        "console's folder."),
         QStringLiteral("dir"));
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("connections"),
+        QStringLiteral("At most this many gateways connected at once; the others wait their turn. "
+                       "Overrides the fleet file's \"connections\"; default: an eighth of the "
+                       "open-file limit (ulimit -n), at most %1.")
+            .arg(ConnectionLimit::kMostByDefault),
+        QStringLiteral("n"));
     const QCommandLineOption onceOption(QStringLiteral("once"),
                                         QStringLiteral("Download each gateway once and exit (for cron); exit "
                                                        "code 1 when a gateway could not be downloaded."));
@@ -73,7 +81,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("status"),
         QStringLiteral("Print, per gateway, the last download, records stored, pending and the last error, "
                        "as the collector of this data folder last wrote them, and exit."));
-    parser.addOptions({fleetOption, storeOption, dataOption, onceOption, statusOption});
+    parser.addOptions({fleetOption, storeOption, dataOption, connectionsOption, onceOption, statusOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return refuse(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -116,6 +124,16 @@ int main(int argc, char* argv[]) {
     const auto store = StoreTarget::parse(storeText, &error);
     if (!store)
         return refuse(QStringLiteral("--store: ") + error);
+    int connections = fleet->connections > 0 ? fleet->connections : ConnectionLimit::defaultForThisProcess();
+    if (parser.isSet(connectionsOption)) {
+        bool number = false;
+        const qint64 given = parser.value(connectionsOption).toLongLong(&number);
+        const auto named = number ? Fleet::connectionsFrom(QJsonValue(given)) : std::nullopt;
+        if (!named)
+            return refuse(
+                QStringLiteral("--connections: a whole number from 1 to %1").arg(Fleet::kMostConnections));
+        connections = *named;
+    }
     if (!paths.ensureDataDir())
         return refuse(paths.dataDir() + QStringLiteral(": cannot make the data folder"));
 
@@ -131,7 +149,7 @@ int main(int argc, char* argv[]) {
     ::signal(SIGPIPE, SIG_IGN);
 
     RealTimerSource timers;
-    Collector collector(*fleet, {timers, paths, *store, printLine});
+    Collector collector(*fleet, {timers, paths, *store, printLine, connections});
     const bool once = parser.isSet(onceOption);
     QSocketNotifier signalWatch(g_signalPipe[0], QSocketNotifier::Read);
     bool stopping = false;

@@ -36,9 +36,13 @@ QString AppPaths::sharedDataDirOf(const QString& programDir) {
     return QFileInfo(shared + QStringLiteral("/CDR.mdb")).isFile() ? shared : QString();
 }
 
+QString AppPaths::userDataDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/halyard");
+}
+
 AppPaths AppPaths::forInstalledProgram() {
     const QString programDir = QCoreApplication::applicationDirPath();
-    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString userDir = userDataDir();
     const QString shared = sharedDataDirOf(programDir);
     // An installed program never writes beside itself, even when run by a user who could.
     if (!shared.isEmpty()) {

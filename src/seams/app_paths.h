@@ -11,6 +11,10 @@ public:
     // The executable's folder, or the per-user data folder when that is not writable or when the
     // program is installed (a share/halyard folder beside its bin folder).
     static AppPaths forInstalledProgram();
+    // The per-user data folder, ~/.local/share/halyard (or $XDG_DATA_HOME/halyard): the console's, and
+    // the same for every program of the installation whatever its own name, so the collector writes
+    // where the console reads.
+    static QString userDataDir();
     // A folder the operator named (--data-dir); made when missing, false in *made when that fails.
     static AppPaths forDataDir(const QString& dir, bool* made);
     // Whether the folder exists or can be made, and can be written (made when missing).

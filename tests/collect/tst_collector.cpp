@@ -1,5 +1,6 @@
 // The collector's own rules (fleet file, store address, retry delays) and the program as an
 // operator runs it: --help, --once, --status and a stop by SIGTERM in the middle of a download.
+#include "collect_program.h"
 #include "collect_rig.h"
 #include "seams/timer_source.h"
 #include "test_main.h"
@@ -11,34 +12,8 @@
 
 namespace {
 
-QString collectProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/halyard-collect");
-}
-
-// Runs the program to its end; its output, exit code in *code.
-QString runCollect(const QStringList& arguments, int* code, int limitMs = 60000) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(collectProgram(), arguments);
-    // The in-process simulators answer while the program runs.
-    testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, limitMs);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-    *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
-}
-
-QByteArray fleetJson(const std::vector<std::pair<QString, quint16>>& gateways) {
-    QStringList entries;
-    for (const auto& [name, port] : gateways)
-        entries << QStringLiteral(R"({"name": "%1", "host": "127.0.0.1", "port": %2, "interval": 10})")
-                       .arg(name)
-                       .arg(port);
-    return (QStringLiteral(R"({"gateways": [)") + entries.join(QStringLiteral(", ")) + QStringLiteral("]}"))
-        .toUtf8();
-}
+using collectprogram::fleetJson;
+using collectprogram::run;
 
 } // namespace
 
@@ -75,6 +50,12 @@ private slots:
         QTest::newRow("same name twice")
             << QByteArray(R"({"gateways": [{"name": "x", "host": "a"}, {"name": "x", "host": "b"}]})")
             << "two gateways are named \"x\"" << QString();
+        QTest::newRow("no connections at once")
+            << QByteArray(R"({"connections": 0, "gateways": [{"name": "x", "host": "a"}]})")
+            << "\"connections\" must be a whole number from 1 to 65535" << QString();
+        QTest::newRow("connections at once")
+            << QByteArray(R"({"connections": 20, "gateways": [{"name": "x", "host": "a"}]})") << QString()
+            << "x|a:4001|300";
         QTest::newRow("misspelt gateway key") << QByteArray(R"({"gateways": [{"name": "x", "hots": "a"}]})")
                                               << "gateway 1: unknown key \"hots\"" << QString();
     }
@@ -174,9 +155,10 @@ private slots:
 
     void helpNamesEveryOption() {
         int code = 0;
-        const QString help = runCollect({QStringLiteral("--help")}, &code);
+        const QString help = run({QStringLiteral("--help")}, &code);
         QCOMPARE(code, 0);
-        for (const char* option : {"--fleet", "--store", "--data-dir", "--once", "--status", "postgresql://"})
+        for (const char* option :
+             {"--fleet", "--store", "--data-dir", "--connections", "--once", "--status", "postgresql://"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 
@@ -188,6 +170,10 @@ private slots:
             << QStringList{"--fleet", "/nonexistent/fleet.json"} << "/nonexistent/fleet.json: ";
         QTest::newRow("bad store") << QStringList{"--fleet", "FLEET", "--store", "oracle://x/y"}
                                    << "--store: ";
+        QTest::newRow("no connections at once")
+            << QStringList{"--fleet", "FLEET", "--connections", "0"} << "--connections: ";
+        QTest::newRow("connections not a number")
+            << QStringList{"--fleet", "FLEET", "--connections", "many"} << "--connections: ";
     }
     void aCommandLineItCannotUseIsRefused() {
         QFETCH(QStringList, arguments);
@@ -199,7 +185,7 @@ private slots:
         fleet.close();
         arguments.replaceInStrings(QStringLiteral("FLEET"), fleet.fileName());
         int code = 0;
-        const QString output = runCollect(arguments << QStringLiteral("--data-dir") << dir.path(), &code);
+        const QString output = run(arguments << QStringLiteral("--data-dir") << dir.path(), &code);
         QCOMPARE(code, 2);
         QVERIFY2(output.contains(QStringLiteral("halyard-collect: ") + reason), qPrintable(output));
     }
@@ -228,10 +214,9 @@ private slots:
                                {QStringLiteral("dead"), deadPort}}));
         fleet.close();
         int code = 0;
-        const QString output =
-            runCollect({QStringLiteral("--fleet"), fleet.fileName(), QStringLiteral("--data-dir"), dir.path(),
-                        QStringLiteral("--once")},
-                       &code);
+        const QString output = run({QStringLiteral("--fleet"), fleet.fileName(), QStringLiteral("--data-dir"),
+                                    dir.path(), QStringLiteral("--once")},
+                                   &code);
         QCOMPARE(code, 1);
         QVERIFY2(output.contains(QStringLiteral("north: downloaded 4 records, 0 pending\n")),
                  qPrintable(output));
@@ -244,7 +229,7 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("data/CDRONCE-N.mdb"))));
 
         const QString status =
-            runCollect({QStringLiteral("--status"), QStringLiteral("--data-dir"), dir.path()}, &code);
+            run({QStringLiteral("--status"), QStringLiteral("--data-dir"), dir.path()}, &code);
         QCOMPARE(code, 0);
         const QStringList lines = status.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() == 5, qPrintable(status));
@@ -258,6 +243,39 @@ private slots:
                      .match(lines[4])
                      .hasMatch(),
                  qPrintable(lines[4]));
+    }
+
+    // Installed (a share/halyard folder beside its bin folder), the collector keeps data/ in the
+    // per-user folder of the installed console, $XDG_DATA_HOME/halyard, and --status reads it there.
+    void theInstalledCollectorKeepsItsDataInTheConsolesFolder() {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        const QString share = root.filePath(QStringLiteral("usr/share/halyard"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(share));
+        const QString installed = bin + QStringLiteral("/halyard-collect");
+        QVERIFY(QFile::copy(collectprogram::path(), installed));
+        QVERIFY(CdrStore::makeTemplate(share + QStringLiteral("/CDR.mdb")));
+        collectprogram::RefusingPort refusing;
+        QVERIFY(refusing.port() != 0);
+        const QString fleet = root.filePath(QStringLiteral("fleet.json"));
+        QVERIFY(collectprogram::writeFile(fleet, fleetJson({{QStringLiteral("a"), refusing.port()}})));
+        const QString home = root.filePath(QStringLiteral("home"));
+        const auto asUser = [&home](QProcess& process) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home);
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+            process.setProcessEnvironment(environment);
+        };
+        int code = 0;
+        const QString output = run({QStringLiteral("--fleet"), fleet, QStringLiteral("--once")}, &code, 60000,
+                                   asUser, installed);
+        QVERIFY2(code == 1, qPrintable(output));
+        QVERIFY(QFile::exists(home + QStringLiteral("/.local/share/halyard/data/collector-status.json")));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/halyard-collect")));
+        const QString status = run({QStringLiteral("--status")}, &code, 60000, asUser, installed);
+        QVERIFY2(code == 0, qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral(" cannot connect to 127.0.0.1:%1: ").arg(refusing.port())),
+                 qPrintable(status));
     }
 
     // SIGTERM in the middle of a download: the acknowledgement that is out gets its confirmation, the
@@ -277,8 +295,8 @@ private slots:
         fleet.close();
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(collectProgram(), {QStringLiteral("--fleet"), fleet.fileName(),
-                                         QStringLiteral("--data-dir"), dir.path()});
+        process.start(collectprogram::path(), {QStringLiteral("--fleet"), fleet.fileName(),
+                                               QStringLiteral("--data-dir"), dir.path()});
         bool ackOut = false;
         QObject::connect(&sim, &GatewaySim::lineReceived, &sim, [&ackOut](const QString& line) {
             if (line.startsWith(QLatin1String("C_CDR")))
