@@ -191,7 +191,7 @@ private slots:
 
         c.f.monitor().attachHistory(path);
         c.f.console.objSpool().AnalyzeCmd("I_ALR110,24", false);
-        c.f.settle(2 * 60 * 1000 + 10);
+        testsupport::advance(c.f.time, 2 * 60 * 1000 + 10, 1000);
         QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 1);
         c.f.console.objSpool().AnalyzeCmd("I_ALR110,23", false);
         c.f.settle(PortTimeline::kFlushMs * 3);
