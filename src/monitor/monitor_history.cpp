@@ -254,7 +254,10 @@ qint64 MonitorHistory::deleteOldest(qint64 olderThan, qint64 count) {
 bool MonitorHistory::countStep(qint64 chunk) {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (m_count.next < 0) {
-        if (!q.exec(QStringLiteral("SELECT min(rowid), max(rowid) FROM TIMELINE")) || !q.next())
+        // Each end on its own: asked together, SQLite reads the whole table for them.
+        if (!q.exec(QStringLiteral(
+                "SELECT (SELECT min(rowid) FROM TIMELINE), (SELECT max(rowid) FROM TIMELINE)")) ||
+            !q.next())
             return fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
         if (q.value(0).isNull()) {
             m_rows = 0;
@@ -376,6 +379,32 @@ std::vector<TimelineSample> MonitorHistory::samples(int port, qint64 from, qint6
     }
     if (replaceIfDamaged())
         result.clear();
+    return result;
+}
+
+std::vector<TimelineSample> MonitorHistory::latest(int port, qint64 from, qint64 to, int count) {
+    std::vector<TimelineSample> result;
+    if (!isOpen() || to < from || count <= 0)
+        return result;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT t,signal,registration,call,sim FROM TIMELINE WHERE port = ? AND t "
+                                 "BETWEEN ? AND ? ORDER BY t DESC, rowid DESC LIMIT ?"));
+        q.addBindValue(port);
+        q.addBindValue(from);
+        q.addBindValue(to);
+        q.addBindValue(count);
+        if (q.exec()) {
+            while (q.next())
+                result.push_back(sampleAt(q));
+        } else {
+            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        }
+    }
+    if (replaceIfDamaged())
+        result.clear();
+    std::reverse(result.begin(), result.end());
     return result;
 }
 

@@ -61,6 +61,8 @@ public:
     // last sample of each of maxPoints equal slices of the span (so a change is never shown late), found
     // with one index look-up per slice, so the cost follows maxPoints, not the samples in the span.
     std::vector<TimelineSample> samples(int port, qint64 from, qint64 to, int maxPoints = 0);
+    // The port's last `count` samples from..to (ms), in time order: as many rows read as returned.
+    std::vector<TimelineSample> latest(int port, qint64 from, qint64 to, int count);
     // The port's first sample, -1 when it has none.
     qint64 firstSampleTime(int port);
 

@@ -129,7 +129,7 @@ bool PortTimeline::attach(const QString& historyPath) {
                     break;
                 }
         const std::vector<TimelineSample> stored =
-            m_history.samples(port, now - kReloadMs, now, kReloadPoints);
+            m_history.latest(port, now - kReloadMs, now, kReloadPoints);
         kept.clear();
         const std::size_t skip = stored.size() > kMemorySamples ? stored.size() - kMemorySamples : 0;
         kept.insert(kept.end(), stored.begin() + std::ptrdiff_t(skip), stored.end());

@@ -21,7 +21,7 @@ class TimerSource;
 // indications never costs a write per line. Within one second a port keeps
 // one sample, its last state, so a flood also never grows the history faster
 // than a sample a second per port. When the console connects to a gateway its
-// history file is opened and its last two hours come back into memory; the
+// history file is opened and its last hour comes back into memory; the
 // chart's longer views read the file, a bounded number of points each.
 // Retention (KeepDays, MaxRows) runs after a write in short steps on a timer,
 // so a file with millions of old samples never holds the window up.
@@ -32,10 +32,10 @@ public:
     static constexpr int kFlushMs = 2000;
     static constexpr std::size_t kMemorySamples = 25 * 3600; // a day and an hour at one a second
     static constexpr std::size_t kMaxPending = 4 * 3600;     // what waits for a disk that fails
-    static constexpr qint64 kReloadMs = 2 * 3600 * 1000LL;   // history brought back on connecting
-    static constexpr int kReloadPoints = 2 * 3600;           // per port, at most (one a second)
-    static constexpr int kPruneStepMs = 20;                  // between two steps of retention
-    static constexpr int kPruneRowsPerStep = 5000;           // samples dropped per step, at most
+    static constexpr qint64 kReloadMs = 3600 * 1000LL;       // history brought back on connecting
+    static constexpr int kReloadPoints = 3600;               // per port, at most: the newest
+    static constexpr int kPruneStepMs = 10;                  // between two steps of retention
+    static constexpr int kPruneRowsPerStep = 2000;           // samples dropped per step, at most
 
     struct Parts {
         StatusModel& status;

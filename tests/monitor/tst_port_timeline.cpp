@@ -165,7 +165,8 @@ private slots:
         QTest::newRow("by count") << 30 << qint64(1000) << "none" << 1000 - 2;
         QTest::newRow("by age, reconnected meanwhile") << 1 << qint64(0) << "reconnect" << 0;
         QTest::newRow("by count, the disk refusing a step")
-            << 30 << qint64(old - 7000) << "disk" << old - 7000 - 2;
+            << 30 << qint64(old - PortTimeline::kPruneRowsPerStep - 1000) << "disk"
+            << old - PortTimeline::kPruneRowsPerStep - 1000 - 2;
     }
     void aLargeCleanUpGoesInShortStepsOldestFirst() {
         QFETCH(int, keepDays);
