@@ -17,7 +17,7 @@
 namespace {
 
 // Rowids counted per step while the file's rows are counted for maxRows.
-constexpr qint64 kCountChunk = 200'000;
+constexpr qint64 kCountChunk = 50'000;
 
 const char* const kSchema[] = {
     "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
