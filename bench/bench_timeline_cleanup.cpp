@@ -139,8 +139,10 @@ void scenario(const char* name, const QString& dir, qint64 count, qint64 newestA
     int line = 0;
     double longestTurnCpu = 0;
     while (stillPruning(timeline) || t.elapsed() < 1000) {
+        // One wake-up of the loop at a time (the probe's 5 ms timer wakes it at the latest), so the CPU time
+        // of a turn is what the events of that wake-up cost, and none of the waiting.
         cpu = threadCpuMs();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         longestTurnCpu = std::max(longestTurnCpu, threadCpuMs() - cpu);
         if (t.elapsed() / 500 > line)
             console.objSpool().AnalyzeCmd(QStringLiteral("I_ALR120,25,%1").arg(1 + ++line % 60), true);
