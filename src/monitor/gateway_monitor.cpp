@@ -34,6 +34,13 @@ GatewayMonitor::GatewayMonitor(Parts parts, QObject* parent)
         animation = std::make_unique<RegistrationAnimation>(parts.timers);
     m_colors.load(m_settingsPath);
     connect(&m_status, &StatusModel::portChanged, this, &GatewayMonitor::followPort);
+    // Shown after the operation that found the unusable file, like a settings file's trouble.
+    connect(
+        &m_timeline, &PortTimeline::historyProblem, this,
+        [this](const QString& text) {
+            m_prompter.ask({QStringLiteral("Warning"), text, Prompt::Icon::Warning});
+        },
+        Qt::QueuedConnection);
     connect(&parts.gateway, &GatewayModel::modelReset, this, &GatewayMonitor::reset);
 }
 

@@ -1,13 +1,85 @@
 #include "monitor_history.h"
 
+#include "settings/bad_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <QtEndian>
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// Rowids counted per step while the file's rows are counted for maxRows.
+constexpr qint64 kCountChunk = 50'000;
+
+const char* const kSchema[] = {
+    "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+    "CREATE TABLE IF NOT EXISTS TIMELINE (t INTEGER NOT NULL, port INTEGER NOT NULL, "
+    "signal INTEGER, registration INTEGER, call INTEGER, sim INTEGER)",
+    "CREATE INDEX IF NOT EXISTS TIMELINE_BY_PORT ON TIMELINE(port, t)",
+    // Retention drops the oldest samples: found through this index, never by a sort.
+    "CREATE INDEX IF NOT EXISTS TIMELINE_BY_TIME ON TIMELINE(t)",
+    "CREATE TABLE IF NOT EXISTS ALARMS (id INTEGER PRIMARY KEY, kind TEXT, port INTEGER, "
+    "sim INTEGER, text TEXT, started INTEGER NOT NULL, ended INTEGER)"};
+
+// SQLite's answer for a file whose content is damaged (SQLITE_CORRUPT) or that is no database at all
+// (SQLITE_NOTADB).
+bool isDamage(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
+// A database file shorter than its header says: pages at its end were cut off. SQLite would read them as
+// zeros and only fail at the statement that reaches them.
+bool cutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false; // SQLite itself tells a file that is no database
+    const auto be16 = [&header](int at) { return qFromBigEndian<quint16>(header.constData() + at); };
+    const auto be32 = [&header](int at) { return qFromBigEndian<quint32>(header.constData() + at); };
+    const qint64 pageSize = be16(16) == 1 ? 65536 : be16(16);
+    if (pageSize < 512)
+        return false;
+    // The page count in the header holds when it was written with the change counter it names.
+    const bool countValid = be32(92) == be32(24);
+    return file.size() % pageSize != 0 || (countValid && qint64(be32(28)) * pageSize > file.size());
+}
+
+QString problemText(const QString& path, const QString& keptAs, bool started) {
+    const QString lastsUntilEnd =
+        QStringLiteral(" The port timeline and the alarms are kept only until the program ends.");
+    const QString text = QStringLiteral("The monitor history file \"%1\" could not be read.")
+                             .arg(QDir::toNativeSeparators(path));
+    if (keptAs.isEmpty())
+        return text + QStringLiteral(" It could not be replaced either.") + lastsUntilEnd;
+    const QString kept = QStringLiteral(" It was kept as \"%1\"").arg(QDir::toNativeSeparators(keptAs));
+    if (started)
+        return text + kept + QStringLiteral(" and a new file was started.");
+    return text + kept + QStringLiteral(", but no new file could be started.") + lastsUntilEnd;
+}
+
+TimelineSample sampleAt(const QSqlQuery& q) {
+    TimelineSample s;
+    s.t = q.value(0).toLongLong();
+    s.signalDb = q.value(1).isNull() ? TimelineSample::kNoSignal : q.value(1).toInt();
+    s.registration = Registration(std::clamp(q.value(2).toInt(), 0, 4));
+    s.call = CallState(std::clamp(q.value(3).toInt(), 0, 3));
+    s.sim = q.value(4).toInt();
+    return s;
+}
+
+} // namespace
 
 MonitorHistory::MonitorHistory()
     : m_connection(QStringLiteral("monitor-history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
@@ -21,6 +93,45 @@ bool MonitorHistory::fail(const QString& what, const QString& detail) {
     return false;
 }
 
+bool MonitorHistory::fail(const QString& what, const QSqlError& error) {
+    m_damaged = m_damaged || isDamage(error);
+    return fail(what, error.text());
+}
+
+void MonitorHistory::tell(const QString& text) {
+    if (m_problem)
+        m_problem(text);
+}
+
+MonitorHistory::Opened MonitorHistory::openFile(const QString& path, QString& detail) {
+    if (QFileInfo(path).isDir() || cutShort(path))
+        return Opened::Unusable;
+    Opened result = Opened::Ok;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const char* sql : kSchema) {
+                if (!q.exec(QLatin1String(sql))) {
+                    result = isDamage(q.lastError()) ? Opened::Unusable : Opened::Failed;
+                    detail = q.lastError().text();
+                    break;
+                }
+            }
+        } else {
+            result = isDamage(db.lastError()) ? Opened::Unusable : Opened::Failed;
+            detail = db.lastError().text();
+        }
+        if (result != Opened::Ok)
+            db.close();
+    }
+    if (result != Opened::Ok)
+        QSqlDatabase::removeDatabase(m_connection);
+    return result;
+}
+
 bool MonitorHistory::open(const QString& path) {
     if (m_openPath == path && !path.isEmpty())
         return true;
@@ -28,46 +139,46 @@ bool MonitorHistory::open(const QString& path) {
     if (path.isEmpty())
         return fail(QStringLiteral("no history file"), QString());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    bool ok = false;
     QString detail;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = true;
-            for (const char* sql :
-                 {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                  "CREATE TABLE IF NOT EXISTS TIMELINE (t INTEGER NOT NULL, port INTEGER NOT NULL, "
-                  "signal INTEGER, registration INTEGER, call INTEGER, sim INTEGER)",
-                  "CREATE INDEX IF NOT EXISTS TIMELINE_BY_PORT ON TIMELINE(port, t)",
-                  // Retention drops the oldest samples: found through this index, never by a sort.
-                  "CREATE INDEX IF NOT EXISTS TIMELINE_BY_TIME ON TIMELINE(t)",
-                  "CREATE TABLE IF NOT EXISTS ALARMS (id INTEGER PRIMARY KEY, kind TEXT, port INTEGER, "
-                  "sim INTEGER, text TEXT, started INTEGER NOT NULL, ended INTEGER)"}) {
-                if (!q.exec(QLatin1String(sql))) {
-                    ok = false;
-                    detail = q.lastError().text();
-                    break;
-                }
-            }
-        } else {
-            detail = db.lastError().text();
-        }
-        if (!ok)
-            db.close();
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(m_connection);
+    const Opened opened = openFile(path, detail);
+    if (opened == Opened::Unusable)
+        return startOver(path);
+    if (opened == Opened::Failed)
         return fail(QStringLiteral("cannot open ") + path, detail);
-    }
     m_openPath = path;
-    m_rows = -1;
     return true;
 }
 
+bool MonitorHistory::startOver(const QString& path) {
+    close();
+    // Its journal goes with it: left behind, it would be played into the new file.
+    const QString keptAs = badfile::keepAside(path);
+    for (const char* companion : {"-wal", "-shm"})
+        if (!keptAs.isEmpty() && QFileInfo::exists(path + QLatin1String(companion)))
+            QDir().rename(path + QLatin1String(companion), keptAs + QLatin1String(companion));
+    QString detail = QStringLiteral("unusable file");
+    const bool started = !keptAs.isEmpty() && openFile(path, detail) == Opened::Ok;
+    if (started)
+        m_openPath = path;
+    if (!keptAs.isEmpty() || !m_told.contains(path)) {
+        if (keptAs.isEmpty())
+            m_told << path;
+        tell(problemText(path, keptAs, started));
+    }
+    return started || fail(QStringLiteral("cannot open ") + path, detail);
+}
+
+bool MonitorHistory::replaceIfDamaged() {
+    if (!m_damaged)
+        return false;
+    const QString path = m_openPath;
+    return !path.isEmpty() && startOver(path);
+}
+
 void MonitorHistory::close() {
+    m_damaged = false;
+    m_rows = -1;
+    m_count = {};
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -85,30 +196,38 @@ bool MonitorHistory::append(const std::vector<Row>& rows) {
         return true;
     if (m_gate && !m_gate())
         return fail(QStringLiteral("cannot write ") + m_openPath, QStringLiteral("disk I/O error"));
+    // A file found damaged now is replaced, and the batch goes into the new one.
+    return write(rows) || (replaceIfDamaged() && write(rows));
+}
+
+bool MonitorHistory::write(const std::vector<Row>& rows) {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction())
-        return fail(QStringLiteral("cannot write ") + m_openPath, db.lastError().text());
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("INSERT INTO TIMELINE (t,port,signal,registration,call,sim) VALUES (?,?,?,?,?,?)"));
-    for (const Row& row : rows) {
-        const TimelineSample& s = row.sample;
-        q.bindValue(0, s.t);
-        q.bindValue(1, row.port);
-        q.bindValue(2, s.hasSignal() ? QVariant(s.signalDb) : QVariant(QMetaType(QMetaType::Int)));
-        q.bindValue(3, int(s.registration));
-        q.bindValue(4, int(s.call));
-        q.bindValue(5, s.sim);
-        if (!q.exec()) {
-            const QString detail = q.lastError().text();
-            db.rollback();
-            return fail(QStringLiteral("cannot write ") + m_openPath, detail);
+        return fail(QStringLiteral("cannot write ") + m_openPath, db.lastError());
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "INSERT INTO TIMELINE (t,port,signal,registration,call,sim) VALUES (?,?,?,?,?,?)"));
+        for (const Row& row : rows) {
+            const TimelineSample& s = row.sample;
+            q.bindValue(0, s.t);
+            q.bindValue(1, row.port);
+            q.bindValue(2, s.hasSignal() ? QVariant(s.signalDb) : QVariant(QMetaType(QMetaType::Int)));
+            q.bindValue(3, int(s.registration));
+            q.bindValue(4, int(s.call));
+            q.bindValue(5, s.sim);
+            if (!q.exec()) {
+                const QSqlError error = q.lastError();
+                q.finish();
+                db.rollback();
+                return fail(QStringLiteral("cannot write ") + m_openPath, error);
+            }
         }
     }
     if (!db.commit()) {
-        const QString detail = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        return fail(QStringLiteral("cannot write ") + m_openPath, detail);
+        return fail(QStringLiteral("cannot write ") + m_openPath, error);
     }
     ++m_sampleWrites;
     if (m_rows >= 0)
@@ -116,34 +235,86 @@ bool MonitorHistory::append(const std::vector<Row>& rows) {
     return true;
 }
 
-bool MonitorHistory::prune(qint64 olderThan, qint64 maxRows) {
-    if (!isOpen())
-        return false;
-    if (m_gate && !m_gate())
-        return fail(QStringLiteral("cannot write ") + m_openPath, QStringLiteral("disk I/O error"));
+qint64 MonitorHistory::deleteOldest(qint64 olderThan, qint64 count) {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("DELETE FROM TIMELINE WHERE t < ?"));
+    q.prepare(QStringLiteral("DELETE FROM TIMELINE WHERE rowid IN (SELECT rowid FROM TIMELINE WHERE t < ? "
+                             "ORDER BY t, rowid LIMIT ?)"));
     q.addBindValue(olderThan);
-    if (!q.exec())
-        return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
-    if (q.numRowsAffected() > 0 && m_rows >= 0)
-        m_rows -= q.numRowsAffected();
-    if (maxRows <= 0)
-        return true;
-    // The row count is read once and then kept, so a batch never counts the whole table.
-    if (m_rows < 0 && (m_rows = sampleCount()) < 0)
-        return false;
-    if (m_rows <= maxRows)
-        return true;
-    // The oldest go first.
-    q.prepare(
-        QStringLiteral("DELETE FROM TIMELINE WHERE rowid IN (SELECT rowid FROM TIMELINE ORDER BY t, rowid "
-                       "LIMIT ?)"));
-    q.addBindValue(m_rows - maxRows);
-    if (!q.exec())
-        return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
-    m_rows -= std::max(0, q.numRowsAffected());
+    q.addBindValue(count);
+    if (!q.exec()) {
+        fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
+        return -1;
+    }
+    const qint64 deleted = std::max(0, q.numRowsAffected());
+    if (m_rows >= 0)
+        m_rows -= deleted;
+    return deleted;
+}
+
+bool MonitorHistory::countStep(qint64 chunk) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (m_count.next < 0) {
+        // Each end on its own: asked together, SQLite reads the whole table for them.
+        if (!q.exec(QStringLiteral(
+                "SELECT (SELECT min(rowid) FROM TIMELINE), (SELECT max(rowid) FROM TIMELINE)")) ||
+            !q.next())
+            return fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        if (q.value(0).isNull()) {
+            m_rows = 0;
+            return true;
+        }
+        m_count = {q.value(0).toLongLong(), q.value(1).toLongLong(), 0};
+    }
+    // Rows written since counting began lie above the last rowid; they are counted with the last range.
+    const bool lastRange = m_count.last - m_count.next < chunk;
+    q.prepare(lastRange ? QStringLiteral("SELECT count(*) FROM TIMELINE WHERE rowid >= ?")
+                        : QStringLiteral("SELECT count(*) FROM TIMELINE WHERE rowid >= ? AND rowid < ?"));
+    q.addBindValue(m_count.next);
+    if (!lastRange)
+        q.addBindValue(m_count.next + chunk);
+    if (!q.exec() || !q.next())
+        return fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+    m_count.counted += q.value(0).toLongLong();
+    m_count.next += chunk;
+    if (lastRange) {
+        m_rows = m_count.counted;
+        m_count = {};
+    }
     return true;
+}
+
+MonitorHistory::Pruned MonitorHistory::pruneStep(qint64 olderThan, qint64 maxRows, int limit) {
+    if (!isOpen())
+        return Pruned::Failed;
+    if (m_gate && !m_gate()) {
+        fail(QStringLiteral("cannot write ") + m_openPath, QStringLiteral("disk I/O error"));
+        return Pruned::Failed;
+    }
+    const auto failed = [this] {
+        replaceIfDamaged();
+        return Pruned::Failed;
+    };
+    // Counting comes first and deletes nothing, so no row is counted that is gone by the end.
+    if (maxRows > 0 && m_rows < 0) {
+        if (!countStep(kCountChunk))
+            return failed();
+        if (m_rows < 0)
+            return Pruned::More;
+    }
+    limit = std::max(1, limit);
+    const qint64 aged = deleteOldest(olderThan, limit);
+    if (aged < 0)
+        return failed();
+    if (aged == limit)
+        return Pruned::More;
+    if (maxRows <= 0 || m_rows <= maxRows)
+        return Pruned::Done;
+    const qint64 excess = std::min(m_rows - maxRows, limit - aged);
+    if (excess <= 0)
+        return Pruned::More;
+    if (deleteOldest(std::numeric_limits<qint64>::max(), excess) < 0)
+        return failed();
+    return m_rows > maxRows ? Pruned::More : Pruned::Done;
 }
 
 qint64 MonitorHistory::sampleCount() {
@@ -159,39 +330,81 @@ std::vector<TimelineSample> MonitorHistory::samples(int port, qint64 from, qint6
     std::vector<TimelineSample> result;
     if (!isOpen() || to < from)
         return result;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    const qint64 slice = maxPoints > 0 ? std::max<qint64>(1, (to - from) / maxPoints + 1) : 0;
-    if (slice > 0) {
-        // SQLite gives the other columns of the row that holds max(t) of each slice.
-        q.prepare(
-            QStringLiteral("SELECT max(t),signal,registration,call,sim FROM TIMELINE WHERE port = ? AND t "
-                           "BETWEEN ? AND ? GROUP BY (t - ?) / ? ORDER BY 1"));
-        q.addBindValue(port);
-        q.addBindValue(from);
-        q.addBindValue(to);
-        q.addBindValue(from);
-        q.addBindValue(slice);
-    } else {
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        // Every sample when they fit: at most one more than that is read to find out.
         q.prepare(QStringLiteral("SELECT t,signal,registration,call,sim FROM TIMELINE WHERE port = ? AND t "
-                                 "BETWEEN ? AND ? ORDER BY t, rowid"));
+                                 "BETWEEN ? AND ? ORDER BY t, rowid LIMIT ?"));
         q.addBindValue(port);
         q.addBindValue(from);
         q.addBindValue(to);
+        q.addBindValue(maxPoints > 0 ? maxPoints + 1 : -1);
+        if (q.exec()) {
+            while (q.next())
+                result.push_back(sampleAt(q));
+        } else {
+            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        }
     }
-    if (!q.exec()) {
-        fail(QStringLiteral("cannot read ") + m_openPath, q.lastError().text());
+    if (maxPoints <= 0 || int(result.size()) <= maxPoints || m_damaged) {
+        if (replaceIfDamaged())
+            result.clear();
         return result;
     }
-    while (q.next()) {
-        TimelineSample s;
-        s.t = q.value(0).toLongLong();
-        s.signalDb = q.value(1).isNull() ? TimelineSample::kNoSignal : q.value(1).toInt();
-        s.registration = Registration(std::clamp(q.value(2).toInt(), 0, 4));
-        s.call = CallState(std::clamp(q.value(3).toInt(), 0, 3));
-        s.sim = q.value(4).toInt();
-        result.push_back(s);
+    result.clear();
+    {
+        // The last sample of each slice: one look-up in the port's index per slice.
+        const qint64 slice = std::max<qint64>(1, (to - from) / maxPoints + 1);
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral(
+            "WITH RECURSIVE slice(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM slice WHERE k + 1 < ?) "
+            "SELECT t,signal,registration,call,sim FROM TIMELINE WHERE rowid IN (SELECT (SELECT rowid FROM "
+            "TIMELINE WHERE port = ? AND t >= ? + k * ? AND t < ? + (k + 1) * ? AND t <= ? ORDER BY t DESC, "
+            "rowid DESC LIMIT 1) FROM slice) ORDER BY t, rowid"));
+        q.addBindValue((to - from) / slice + 1);
+        q.addBindValue(port);
+        q.addBindValue(from);
+        q.addBindValue(slice);
+        q.addBindValue(from);
+        q.addBindValue(slice);
+        q.addBindValue(to);
+        if (q.exec()) {
+            while (q.next())
+                result.push_back(sampleAt(q));
+        } else {
+            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        }
     }
+    if (replaceIfDamaged())
+        result.clear();
+    return result;
+}
+
+std::vector<TimelineSample> MonitorHistory::latest(int port, qint64 from, qint64 to, int count) {
+    std::vector<TimelineSample> result;
+    if (!isOpen() || to < from || count <= 0)
+        return result;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT t,signal,registration,call,sim FROM TIMELINE WHERE port = ? AND t "
+                                 "BETWEEN ? AND ? ORDER BY t DESC, rowid DESC LIMIT ?"));
+        q.addBindValue(port);
+        q.addBindValue(from);
+        q.addBindValue(to);
+        q.addBindValue(count);
+        if (q.exec()) {
+            while (q.next())
+                result.push_back(sampleAt(q));
+        } else {
+            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        }
+    }
+    if (replaceIfDamaged())
+        result.clear();
+    std::reverse(result.begin(), result.end());
     return result;
 }
 
@@ -209,6 +422,12 @@ qint64 MonitorHistory::firstSampleTime(int port) {
 qint64 MonitorHistory::alarmStarted(const AlarmRow& alarm) {
     if (!isOpen() || (m_gate && !m_gate()))
         return 0;
+    if (const qint64 id = alarmRow(alarm))
+        return id;
+    return replaceIfDamaged() ? alarmRow(alarm) : 0;
+}
+
+qint64 MonitorHistory::alarmRow(const AlarmRow& alarm) {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT INTO ALARMS (kind,port,sim,text,started) VALUES (?,?,?,?,?)"));
     q.addBindValue(alarm.kind);
@@ -217,7 +436,7 @@ qint64 MonitorHistory::alarmStarted(const AlarmRow& alarm) {
     q.addBindValue(alarm.text);
     q.addBindValue(alarm.started);
     if (!q.exec()) {
-        fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
+        fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
         return 0;
     }
     return q.lastInsertId().toLongLong();
@@ -226,13 +445,16 @@ qint64 MonitorHistory::alarmStarted(const AlarmRow& alarm) {
 bool MonitorHistory::alarmEnded(qint64 id, qint64 ended) {
     if (!isOpen() || id <= 0 || (m_gate && !m_gate()))
         return false;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("UPDATE ALARMS SET ended = ? WHERE id = ? AND ended IS NULL"));
-    q.addBindValue(ended);
-    q.addBindValue(id);
-    if (!q.exec())
-        return fail(QStringLiteral("cannot write ") + m_openPath, q.lastError().text());
-    return true;
+    bool done = false;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("UPDATE ALARMS SET ended = ? WHERE id = ? AND ended IS NULL"));
+        q.addBindValue(ended);
+        q.addBindValue(id);
+        done = q.exec() || fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
+    }
+    replaceIfDamaged();
+    return done;
 }
 
 std::vector<MonitorHistory::AlarmRow> MonitorHistory::alarms() {

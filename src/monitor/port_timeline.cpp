@@ -8,12 +8,16 @@
 
 PortTimeline::PortTimeline(Parts parts, QObject* parent)
     : QObject(parent), m_status(parts.status), m_now(std::move(parts.now)),
-      m_flushTimer(parts.timers.createTimer()) {
+      m_flushTimer(parts.timers.createTimer()), m_pruneTimer(parts.timers.createTimer()) {
     if (!m_now)
         m_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(kFlushMs);
     connect(m_flushTimer.get(), &Timer::timeout, this, [this] { flush(); });
+    m_pruneTimer->setSingleShot(true);
+    m_pruneTimer->setInterval(kPruneStepMs);
+    connect(m_pruneTimer.get(), &Timer::timeout, this, &PortTimeline::pruneStep);
+    m_history.setProblemHandler([this](const QString& text) { emit historyProblem(text); });
     connect(&m_status, &StatusModel::portChanged, this, &PortTimeline::onPortChanged);
 }
 
@@ -82,15 +86,28 @@ bool PortTimeline::flush() {
         return false;
     }
     m_pending.clear();
-    const qint64 keepMs = qint64(m_keepDays) * 24 * 3600 * 1000;
-    m_history.prune(m_now() - keepMs, m_maxRows);
+    // Retention follows in steps; one already under way goes on.
+    if (!m_pruneTimer->isActive())
+        m_pruneTimer->start();
     return true;
+}
+
+bool PortTimeline::pruning() const {
+    return m_pruneTimer->isActive();
+}
+
+void PortTimeline::pruneStep() {
+    const qint64 keepMs = qint64(m_keepDays) * 24 * 3600 * 1000;
+    // A step that failed is tried again after the next write.
+    if (m_history.pruneStep(m_now() - keepMs, m_maxRows, kPruneRowsPerStep) == MonitorHistory::Pruned::More)
+        m_pruneTimer->start();
 }
 
 bool PortTimeline::attach(const QString& historyPath) {
     if (m_history.isOpen() && m_history.path() == historyPath)
         return true;
     flush();
+    m_pruneTimer->stop();
     m_history.close();
     if (historyPath.isEmpty())
         return false;
@@ -111,7 +128,8 @@ bool PortTimeline::attach(const QString& historyPath) {
                     fresh.push_back(s);
                     break;
                 }
-        const std::vector<TimelineSample> stored = m_history.samples(port, now - kReloadMs, now);
+        const std::vector<TimelineSample> stored =
+            m_history.latest(port, now - kReloadMs, now, kReloadPoints);
         kept.clear();
         const std::size_t skip = stored.size() > kMemorySamples ? stored.size() - kMemorySamples : 0;
         kept.insert(kept.end(), stored.begin() + std::ptrdiff_t(skip), stored.end());
@@ -140,6 +158,7 @@ void PortTimeline::linkClosed() {
 
 void PortTimeline::detach() {
     flush();
+    m_pruneTimer->stop();
     m_history.close();
 }
 

@@ -21,7 +21,10 @@ class TimerSource;
 // indications never costs a write per line. Within one second a port keeps
 // one sample, its last state, so a flood also never grows the history faster
 // than a sample a second per port. When the console connects to a gateway its
-// history file is opened and the recent samples come back into memory.
+// history file is opened and its last hour comes back into memory; the
+// chart's longer views read the file, a bounded number of points each.
+// Retention (KeepDays, MaxRows) runs after a write in short steps on a timer,
+// so a file with millions of old samples never holds the window up.
 class PortTimeline : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +32,10 @@ public:
     static constexpr int kFlushMs = 2000;
     static constexpr std::size_t kMemorySamples = 25 * 3600; // a day and an hour at one a second
     static constexpr std::size_t kMaxPending = 4 * 3600;     // what waits for a disk that fails
-    static constexpr qint64 kReloadMs = 25 * 3600 * 1000LL;  // history brought back on connecting
+    static constexpr qint64 kReloadMs = 3600 * 1000LL;       // history brought back on connecting
+    static constexpr int kReloadPoints = 3600;               // per port, at most: the newest
+    static constexpr int kPruneStepMs = 10;                  // between two steps of retention
+    static constexpr int kPruneRowsPerStep = 2000;           // samples dropped per step, at most
 
     struct Parts {
         StatusModel& status;
@@ -65,18 +71,24 @@ public:
     bool flush();
     std::size_t pendingCount() const { return m_pending.size(); }
     qint64 droppedCount() const { return m_dropped; }
+    // Retention is still dropping samples, a step per kPruneStepMs.
+    bool pruning() const;
 
 signals:
     // New samples of a port (at most once per event loop turn per port when drawn).
     void samplesChanged(int port);
+    // The history file could not be used (kept aside, a new one started, or not): the text for the operator.
+    void historyProblem(const QString& text);
 
 private:
     void onPortChanged(int port);
     void record(int port, const TimelineSample& sample);
+    void pruneStep();
 
     StatusModel& m_status;
     std::function<qint64()> m_now;
     std::unique_ptr<Timer> m_flushTimer;
+    std::unique_ptr<Timer> m_pruneTimer;
     std::array<std::deque<TimelineSample>, kPorts> m_samples;
     std::vector<MonitorHistory::Row> m_pending;
     MonitorHistory m_history;

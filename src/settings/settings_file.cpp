@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "bad_file.h"
 #include "settings_notifier.h"
 
 #include <QDateTime>
@@ -203,17 +204,6 @@ bool writeXml(QByteArray* out, const Sections& sections) {
     return !xml.hasError();
 }
 
-// The first of "<path>.bad", "<path>.bad1", "<path>.bad2"... that is free; empty when none is.
-QString freeBadName(const QString& path) {
-    for (int n = 0; n < 10000; ++n) {
-        const QString name = path + QStringLiteral(".bad") + (n == 0 ? QString() : QString::number(n));
-        const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink())
-            return name;
-    }
-    return QString();
-}
-
 QString problemText(const QString& path, Found found, const QString& keptAs, bool saved) {
     const QString file = QDir::toNativeSeparators(path);
     const QString lastsUntilEnd = QStringLiteral(" Settings changed now last only until the program ends.");
@@ -327,11 +317,8 @@ bool SettingsFile::commit() {
     // a folder. Renaming (not copying) works even when the file itself is not readable. Should the new file
     // fail, the old one goes back where it was.
     QString keptAs;
-    if (unreadable) {
-        keptAs = freeBadName(m_path);
-        if (!keptAs.isEmpty() && !QDir().rename(m_path, keptAs))
-            keptAs.clear();
-    }
+    if (unreadable)
+        keptAs = badfile::keepAside(m_path);
     bool saved = false;
     if (!unreadable || !keptAs.isEmpty()) {
         QByteArray bytes;

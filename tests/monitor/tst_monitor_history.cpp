@@ -9,7 +9,9 @@
 #include "test_main.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -50,6 +52,43 @@ struct HistoryConsole {
         return f.until([this] { return !f.sim.hasClient(); }, 5000);
     }
 };
+
+// The shapes in which an earlier run's history file can turn up unusable.
+void spoilHistory(const QString& path, const QString& shape) {
+    if (shape == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path + "/inside"));
+        return;
+    }
+    if (shape == QLatin1String("not a database")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Port 1 was fine yesterday.\n").repeated(400));
+        return;
+    }
+    {
+        MonitorHistory earlier;
+        QVERIFY(earlier.open(path));
+        std::vector<MonitorHistory::Row> rows;
+        for (int i = 0; i < 20000; ++i) {
+            TimelineSample s;
+            s.t = kHistoryBase - 3600 * 1000 + i * 100;
+            s.signalDb = -60 - i % 30;
+            rows.push_back({1 + i % 2, s});
+        }
+        QVERIFY(earlier.append(rows));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(size > 64 * 1024);
+    if (shape == QLatin1String("cut short")) {
+        QVERIFY(file.resize(size / 2));
+    } else {
+        // Every page after the first (which holds the schema) overwritten.
+        QVERIFY(file.seek(4096));
+        file.write(QByteArray(int(size - 4096), 'Z'));
+    }
+}
 
 } // namespace
 
@@ -130,6 +169,60 @@ private slots:
         const auto samples = file.samples(1, 0, kHistoryBase + c.f.time.now());
         QVERIFY(!samples.empty());
         QCOMPARE(samples.back().registration, Registration::Unknown);
+    }
+
+    // The operator hears of it once, the file is kept aside untouched, and the timeline and the alarms go
+    // on in a new file.
+    void anUnusableHistoryFileIsKeptAsideAndANewOneStarted_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("not a database") << "not a database";
+        QTest::newRow("cut short") << "cut short";
+        QTest::newRow("damaged pages") << "damaged pages";
+        QTest::newRow("folder") << "folder";
+    }
+    void anUnusableHistoryFileIsKeptAsideAndANewOneStarted() {
+        QFETCH(QString, shape);
+        HistoryConsole c;
+        const QString path = c.f.console.paths().inDataDir("MonitorHG7.db");
+        QVERIFY(c.f.console.paths().ensureDataDir());
+        spoilHistory(path, shape);
+        const QFileInfo spoilt(path);
+        const qint64 spoiltSize = spoilt.isDir() ? -1 : spoilt.size();
+
+        c.f.monitor().attachHistory(path);
+        c.f.console.objSpool().AnalyzeCmd("I_ALR110,24", false);
+        testsupport::advance(c.f.time, 2 * 60 * 1000 + 10, 1000);
+        QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 1);
+        c.f.console.objSpool().AnalyzeCmd("I_ALR110,23", false);
+        c.f.settle(PortTimeline::kFlushMs * 3);
+        // Connecting to the gateway again finds the new file sound: nothing more to tell.
+        c.f.monitor().attachHistory(QString());
+        c.f.monitor().attachHistory(path);
+        c.f.settle(PortTimeline::kFlushMs * 2);
+
+        QCOMPARE(int(c.f.prompter.prompts().size()), 1);
+        const Prompt& told = c.f.prompter.prompts().front();
+        QCOMPARE(told.title, QStringLiteral("Warning"));
+        QCOMPARE(told.icon, Prompt::Icon::Warning);
+        QCOMPARE(told.text,
+                 QStringLiteral("The monitor history file \"%1\" could not be read. It was kept as "
+                                "\"%1.bad\" and a new file was started.")
+                     .arg(QDir::toNativeSeparators(path)));
+        const QFileInfo kept(path + ".bad");
+        QCOMPARE(kept.isDir(), shape == QLatin1String("folder"));
+        if (!kept.isDir())
+            QCOMPARE(kept.size(), spoiltSize);
+
+        c.f.monitor().attachHistory(QString());
+        MonitorHistory file;
+        QVERIFY(file.open(path));
+        const auto alarms = file.alarms();
+        QCOMPARE(int(alarms.size()), 1);
+        QVERIFY(alarms.front().ended > alarms.front().started);
+        const auto samples = file.samples(1, 0, kHistoryBase + c.f.time.now());
+        QCOMPARE(int(samples.size()), 3); // unregistered, registered, unknown once the files were forgotten
+        QCOMPARE(samples[0].registration, Registration::Unregistered);
+        QCOMPARE(samples[1].registration, Registration::Registered);
     }
 
     void reconnectingBringsThePortTimelineBackIntoTheChart() {

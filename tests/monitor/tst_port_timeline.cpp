@@ -2,10 +2,12 @@
 #include "monitor/port_timeline.h"
 #include "status_rig.h"
 #include "test_main.h"
+#include "test_support.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,6 +31,21 @@ struct TimelineRig {
     void feed(const QString& line) { status.feed({line}); }
     void advance(qint64 ms) { status.time.advance(ms); }
 };
+
+// A history file as an earlier run left it: port 1 sampled every stepMs, the newest at `newest`.
+void fillHistory(const QString& path, int count, qint64 newest, qint64 stepMs) {
+    MonitorHistory file;
+    QVERIFY(file.open(path));
+    std::vector<MonitorHistory::Row> rows;
+    for (int i = 0; i < count; ++i) {
+        TimelineSample s;
+        s.t = newest - qint64(count - 1 - i) * stepMs;
+        s.signalDb = -60 - i % 40;
+        s.registration = Registration::Registered;
+        rows.push_back({1, s});
+    }
+    QVERIFY(file.append(rows));
+}
 
 QString describeSample(const TimelineSample& s) {
     return QStringLiteral("signal=%1 reg=%2 call=%3 sim=%4")
@@ -127,10 +144,115 @@ private slots:
         rig.feed("I_ALR110,25,40");
         QVERIFY(rig.timeline->flush());
         const qint64 now = kTimelineBase + rig.status.time.now();
+        QVERIFY(testsupport::advanceUntil(
+            rig.status.time, [&] { return !rig.timeline->pruning(); }, 10000));
         const std::vector<TimelineSample> stored = rig.timeline->history().samples(1, 0, now);
         QCOMPARE(int(stored.size()), kept);
         QVERIFY(stored.front().t >= now - firstKeptAgoHours * 3600 * 1000);
         QCOMPARE(stored.back().t, now);
+    }
+
+    // A console left off for days: the first write after connecting finds a file full of samples past
+    // their keeping. They go in steps of kPruneRowsPerStep, the oldest first, while new samples keep coming,
+    // and however the clean-up is interrupted it ends with the file within its bounds.
+    void aLargeCleanUpGoesInShortStepsOldestFirst_data() {
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<qint64>("maxRows");
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<int>("kept"); // of the old samples
+        const int old = 3 * PortTimeline::kPruneRowsPerStep + 123;
+        QTest::newRow("by age") << 1 << qint64(0) << "none" << 0;
+        QTest::newRow("by count") << 30 << qint64(1000) << "none" << 1000 - 2;
+        QTest::newRow("by age, reconnected meanwhile") << 1 << qint64(0) << "reconnect" << 0;
+        QTest::newRow("by count, the disk refusing a step")
+            << 30 << qint64(old - PortTimeline::kPruneRowsPerStep - 1000) << "disk"
+            << old - PortTimeline::kPruneRowsPerStep - 1000 - 2;
+    }
+    void aLargeCleanUpGoesInShortStepsOldestFirst() {
+        QFETCH(int, keepDays);
+        QFETCH(qint64, maxRows);
+        QFETCH(QString, interruption);
+        QFETCH(int, kept);
+        const int old = 3 * PortTimeline::kPruneRowsPerStep + 123;
+        const qint64 oldest = kTimelineBase - 10 * 24 * 3600 * 1000LL;
+        TimelineRig rig;
+        fillHistory(rig.path(), old, oldest + (old - 1) * 1000LL, 1000);
+        rig.timeline->setRetention(keepDays, maxRows);
+        QVERIFY(rig.timeline->attach(rig.path()));
+        MonitorHistory& file = rig.timeline->history();
+        bool writable = true;
+        file.setWriteGate([&writable] { return writable; });
+
+        rig.feed("I_ALR110,25,45");
+        rig.advance(PortTimeline::kFlushMs);
+        QCOMPARE(file.sampleCount(), qint64(old + 1)); // the write itself drops nothing
+        QVERIFY(rig.timeline->pruning());
+        rig.advance(PortTimeline::kPruneStepMs);
+        // One step, one bounded delete: the oldest samples went.
+        QCOMPARE(file.sampleCount(), qint64(old + 1 - PortTimeline::kPruneRowsPerStep));
+        QCOMPARE(file.firstSampleTime(1), oldest + PortTimeline::kPruneRowsPerStep * 1000LL);
+
+        if (interruption == QLatin1String("reconnect")) {
+            rig.timeline->detach();
+            QVERIFY(!rig.timeline->pruning());
+            QVERIFY(rig.timeline->attach(rig.path()));
+            file.setWriteGate([&writable] { return writable; });
+        } else if (interruption == QLatin1String("disk")) {
+            writable = false;
+            rig.advance(PortTimeline::kPruneStepMs);
+            QVERIFY(!rig.timeline->pruning()); // given up until the next write
+            QCOMPARE(file.sampleCount(), qint64(old + 1 - PortTimeline::kPruneRowsPerStep));
+            writable = true;
+        }
+        // The window goes on writing while the clean-up runs.
+        rig.advance(1000);
+        rig.feed("I_ALR110,25,46");
+        qint64 before = file.sampleCount();
+        for (int step = 0; step < 1000 && (rig.timeline->pruning() || rig.timeline->pendingCount() > 0);
+             ++step) {
+            rig.advance(PortTimeline::kPruneStepMs);
+            const qint64 now = file.sampleCount();
+            QVERIFY2(before - now <= PortTimeline::kPruneRowsPerStep,
+                     qPrintable(QString::number(before - now)));
+            before = now;
+        }
+        QVERIFY(!rig.timeline->pruning());
+        const qint64 now = kTimelineBase + rig.status.time.now();
+        const std::vector<TimelineSample> stored = file.samples(1, 0, now);
+        QCOMPARE(int(stored.size()), kept + 2);
+        if (kept > 0)
+            QCOMPARE(stored.front().t, oldest + qint64(old - kept) * 1000);
+        QCOMPARE(stored[stored.size() - 2].signalDb, 45 - 111);
+        QCOMPARE(stored.back().signalDb, 46 - 111);
+    }
+
+    // Connecting reads back only the recent hours; the chart's day and everything stored come from the
+    // file, a bounded number of points, the last sample of each slice of the span.
+    void connectingLoadsOnlyTheRecentHoursAndTheChartReadsTheRest() {
+        TimelineRig rig;
+        const int count = 25 * 360; // one every 10 s for 25 hours
+        fillHistory(rig.path(), count, kTimelineBase, 10000);
+        QVERIFY(rig.timeline->attach(rig.path()));
+        const std::deque<TimelineSample>& memory = rig.timeline->samples(1);
+        QCOMPARE(int(memory.size()), int(PortTimeline::kReloadMs / 10000) + 1);
+        QCOMPARE(memory.front().t, kTimelineBase - PortTimeline::kReloadMs);
+        QCOMPARE(memory.back().t, kTimelineBase);
+
+        const qint64 from = kTimelineBase - 24 * 3600 * 1000LL;
+        const std::vector<TimelineSample> day = rig.timeline->range(1, from, kTimelineBase, 1500);
+        QVERIFY2(day.size() <= 1500 && day.size() >= 1400, qPrintable(QString::number(day.size())));
+        const qint64 slice = (kTimelineBase - from) / 1500 + 1;
+        QVERIFY(day.front().t >= from && day.front().t < from + slice);
+        QCOMPARE(day.back().t, kTimelineBase);
+        const std::vector<TimelineSample> all = rig.timeline->range(1, from, kTimelineBase, 0);
+        for (const TimelineSample& s : day) {
+            // Each point is the last sample of its slice.
+            const qint64 end = from + ((s.t - from) / slice + 1) * slice;
+            const auto next = std::upper_bound(all.begin(), all.end(), s.t,
+                                               [](qint64 t, const TimelineSample& x) { return t < x.t; });
+            QVERIFY(next == all.end() || next->t >= end);
+        }
+        QCOMPARE(rig.timeline->firstTime(1), kTimelineBase - (count - 1) * 10000LL);
     }
 
     void reconnectingToTheGatewayBringsItsTimelineBack() {
