@@ -158,19 +158,31 @@ private slots:
         StoreTarget target;
         if (server)
             target = this->server();
-        auto collector = rig.collector(target, rig.fleet(30));
-        collector->start(true);
-        QVERIFY(rig.advanceUntil([&] { return collector->isFinished(); }, 10 * 60000));
-        QVERIFY2(collector->allSucceeded(), qPrintable(rig.log.join(u'\n')));
-
         CdrStore checker{QString()};
         if (server)
             QVERIFY(checker.setServer(m_pg->url()));
-        const auto stored = [&](const QString& esn) {
+        const auto use = [&](const QString& esn) {
             if (!server)
                 checker.setPath(rig.paths.inProgramDir(esnnames::cdrDatabaseName(esn)));
+            checker.setEsn(esn);
+        };
+        const auto stored = [&](const QString& esn) {
+            use(esn);
             return CollectRig::storedRows(checker, esn);
         };
+        // Until the gateways hold nothing and nothing waits for a confirmation that went astray.
+        auto collector = rig.collector(target, rig.fleet(30));
+        collector->start(false);
+        QVERIFY2(rig.advanceUntil([&] {
+            return std::all_of(rig.sims.begin(), rig.sims.end(), [&](const auto& sim) {
+                use(sim->state().esn);
+                return sim->cdr().held() == 0 && CollectRig::pendingCount(checker, sim->state().esn) == 0;
+            });
+        }),
+                 qPrintable(rig.log.join(u'\n')));
+        collector->stop();
+        QVERIFY(rig.advanceUntil([&] { return collector->isFinished(); }, 60000));
+        QVERIFY2(!anyLine(rig.log, QStringLiteral("can't store")), qPrintable(rig.log.join(u'\n')));
         for (const auto& sim : rig.sims) {
             const QString esn = sim->state().esn;
             QStringList expected;
