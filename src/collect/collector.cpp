@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,6 +30,10 @@ Collector::Collector(const Fleet& fleet, Parts parts, QObject* parent)
     const QString dateFormat = QString::number(fleet.dateFormat);
     m_links.reserve(fleet.gateways.size());
     for (const FleetGateway& gateway : fleet.gateways) {
+        if (m_links.size() % kLinksPerTurn == 0 && m_parts.stopAsked && m_parts.stopAsked()) {
+            m_setUpAbandoned = true;
+            return;
+        }
         auto link = std::make_unique<CollectorLink>(
             gateway,
             CollectorLink::Parts{m_parts.timers, m_parts.paths, m_parts.store, dateFormat, &m_connections},
@@ -69,14 +75,25 @@ void Collector::start(bool once) {
                         .arg(m_parts.store.describe())
                         .arg(m_connections.most())
                         .arg(once ? QStringLiteral(", once") : QString()));
-    for (auto& link : m_links)
-        link->start(once);
+    m_once = once;
+    m_nextToStart = 0;
+    startNextLinks();
     writeStatus();
+}
+
+// A fleet of thousands starts over many turns of the event loop, so a signal is acted on at once.
+void Collector::startNextLinks() {
+    const std::size_t end = std::min(m_links.size(), m_nextToStart + kLinksPerTurn);
+    for (; m_nextToStart < end; ++m_nextToStart)
+        m_links[m_nextToStart]->start(m_once);
+    if (m_nextToStart < m_links.size())
+        QTimer::singleShot(0, this, &Collector::startNextLinks);
 }
 
 void Collector::stop() {
     if (m_parts.log)
         m_parts.log(QStringLiteral("stopping"));
+    m_nextToStart = m_links.size(); // the links not started yet stop as they are
     for (auto& link : m_links)
         link->stop();
 }

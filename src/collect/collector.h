@@ -28,14 +28,22 @@ public:
         StoreTarget store;
         std::function<void(const QString& line)> log;      // one line per event
         int connections = ConnectionLimit::kMostByDefault; // gateways connected at once, at most
+        // Asked while the links are set up (seconds for a fleet of thousands): true ends the set-up
+        // early, so a stop asked meanwhile is not kept waiting. See setUpAbandoned().
+        std::function<bool()> stopAsked = {};
     };
 
     static constexpr int kStatusEveryMs = 1000;
+    // Links set up or started per turn of the event loop: a signal is heard between turns.
+    static constexpr std::size_t kLinksPerTurn = 256;
 
     Collector(const Fleet& fleet, Parts parts, QObject* parent = nullptr);
     ~Collector() override;
 
-    // Starts every link; with once, each gateway is downloaded once and finished() follows.
+    // True when Parts::stopAsked ended the set-up before every gateway had its link.
+    bool setUpAbandoned() const { return m_setUpAbandoned; }
+    // Starts every link, kLinksPerTurn per turn of the event loop; with once, each gateway is
+    // downloaded once and finished() follows.
     void start(bool once);
     // Ends every link (downloads finish their record in flight); finished() follows.
     void stop();
@@ -54,6 +62,7 @@ signals:
 
 private:
     void noteChange();
+    void startNextLinks();
     void onLinkStopped();
     void writeStatus();
     void loadEarlierTotals();
@@ -63,6 +72,9 @@ private:
     std::unique_ptr<Timer> m_statusDue; // runs while a change waits to be written
     std::vector<std::unique_ptr<CollectorLink>> m_links;
     std::size_t m_stoppedLinks = 0;
+    std::size_t m_nextToStart = 0; // links before it were started
+    bool m_once = false;
+    bool m_setUpAbandoned = false;
     bool m_finishedEmitted = false;
     bool m_running = false;
 };

@@ -18,8 +18,10 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_signalled = 0;
 
 void onSignal(int number) {
+    g_signalled = 1;
     const char byte = char(number);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
@@ -149,7 +151,12 @@ int main(int argc, char* argv[]) {
     ::signal(SIGPIPE, SIG_IGN);
 
     RealTimerSource timers;
-    Collector collector(*fleet, {timers, paths, *store, printLine, connections});
+    Collector collector(*fleet,
+                        {timers, paths, *store, printLine, connections, [] { return g_signalled != 0; }});
+    if (collector.setUpAbandoned()) {
+        printLine(QStringLiteral("signal: stopped while setting up, before any gateway was contacted"));
+        return 0;
+    }
     const bool once = parser.isSet(onceOption);
     QSocketNotifier signalWatch(g_signalPipe[0], QSocketNotifier::Read);
     bool stopping = false;

@@ -185,6 +185,42 @@ private slots:
         QCOMPARE(rig.heldTotal(), 0);
     }
 
+    // A large fleet is set up and started a slice at a time, so a stop is heard between slices: asked
+    // during the set-up it ends the set-up; asked after the first slice started, the links not yet
+    // started stop as they are and never connect.
+    void aStopIsHeardWhileALargeFleetIsSetUpOrStarted() {
+        CollectRig rig;
+        RefusingPort refusing;
+        QVERIFY(refusing.port() != 0);
+        const Fleet fleet = fleetAt(1000, refusing.port());
+        StoreTarget memory;
+        memory.kind = StoreTarget::Kind::Memory;
+        int asked = 0;
+        Collector abandoned(fleet, {rig.time, rig.paths, memory, [](const QString&) {}, 100,
+                                    [&asked] { return ++asked > 2; }});
+        QVERIFY(abandoned.setUpAbandoned());
+        QCOMPARE(abandoned.links().size(), 2 * Collector::kLinksPerTurn);
+
+        Collector collector(fleet, {rig.time, rig.paths, memory, [](const QString&) {}, 100});
+        QVERIFY(!collector.setUpAbandoned());
+        QCOMPARE(collector.links().size(), std::size_t(1000));
+        bool finished = false;
+        connect(&collector, &Collector::finished, this, [&] { finished = true; });
+        collector.start(true);
+        const auto started = [&] {
+            return std::count_if(collector.links().begin(), collector.links().end(), [](const auto& link) {
+                return link->state() != CollectorLink::State::Idle;
+            });
+        };
+        QCOMPARE(started(), qsizetype(Collector::kLinksPerTurn));
+        collector.stop();
+        QVERIFY(collector.isFinished());
+        testsupport::settle();
+        QVERIFY(finished);
+        for (const auto& link : collector.links())
+            QCOMPARE(link->state(), CollectorLink::State::Stopped);
+    }
+
     // However many events come, the status file is written at most once a second; the end of a run
     // is written at once.
     void theStatusFileIsWrittenAtMostOnceASecond() {
