@@ -21,6 +21,8 @@ constexpr qint64 kCountChunk = 50'000;
 
 const char* const kSchema[] = {
     "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+    // Checkpoints small and often: each one runs on the window's thread, inside a write.
+    "PRAGMA wal_autocheckpoint=100",
     "CREATE TABLE IF NOT EXISTS TIMELINE (t INTEGER NOT NULL, port INTEGER NOT NULL, "
     "signal INTEGER, registration INTEGER, call INTEGER, sim INTEGER)",
     "CREATE INDEX IF NOT EXISTS TIMELINE_BY_PORT ON TIMELINE(port, t)",
