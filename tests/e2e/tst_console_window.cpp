@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,9 +133,10 @@ private slots:
         if (auto* combo = qobject_cast<QComboBox*>(target))
             target = combo->lineEdit();
         target->setFocus();
+        const QPointer<ConnectionDialog> watched(dialog); // an accepted dialog deletes itself
         QTest::keyClick(target, Qt::Key_Return);
         settle();
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(!watched || !watched->isVisible());
         QVERIFY(advanceUntil(
             f.time, [&] { return f.window->console().connection().g_GotPorts; }, 15000));
         QCOMPARE(f.prompter.prompts().size(), std::size_t(0));
