@@ -328,6 +328,15 @@ qint64 MonitorHistory::sampleCount() {
     return q.value(0).toLongLong();
 }
 
+void MonitorHistory::readSamples(QSqlQuery& q, std::vector<TimelineSample>& into) {
+    if (!q.exec()) {
+        fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        return;
+    }
+    while (q.next())
+        into.push_back(sampleAt(q));
+}
+
 std::vector<TimelineSample> MonitorHistory::samples(int port, qint64 from, qint64 to, int maxPoints) {
     std::vector<TimelineSample> result;
     if (!isOpen() || to < from)
@@ -342,12 +351,7 @@ std::vector<TimelineSample> MonitorHistory::samples(int port, qint64 from, qint6
         q.addBindValue(from);
         q.addBindValue(to);
         q.addBindValue(maxPoints > 0 ? maxPoints + 1 : -1);
-        if (q.exec()) {
-            while (q.next())
-                result.push_back(sampleAt(q));
-        } else {
-            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
-        }
+        readSamples(q, result);
     }
     if (maxPoints <= 0 || int(result.size()) <= maxPoints || m_damaged) {
         if (replaceIfDamaged())
@@ -372,12 +376,7 @@ std::vector<TimelineSample> MonitorHistory::samples(int port, qint64 from, qint6
         q.addBindValue(from);
         q.addBindValue(slice);
         q.addBindValue(to);
-        if (q.exec()) {
-            while (q.next())
-                result.push_back(sampleAt(q));
-        } else {
-            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
-        }
+        readSamples(q, result);
     }
     if (replaceIfDamaged())
         result.clear();
@@ -397,12 +396,7 @@ std::vector<TimelineSample> MonitorHistory::latest(int port, qint64 from, qint64
         q.addBindValue(from);
         q.addBindValue(to);
         q.addBindValue(count);
-        if (q.exec()) {
-            while (q.next())
-                result.push_back(sampleAt(q));
-        } else {
-            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
-        }
+        readSamples(q, result);
     }
     if (replaceIfDamaged())
         result.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QSqlError;
+class QSqlQuery;
 
 // The monitor's history of one gateway in an SQLite file of the data folder,
 // beside its CDR database: the port timeline (table TIMELINE) and the alarms
@@ -96,6 +97,8 @@ private:
     // open.
     bool startOver(const QString& path);
     bool replaceIfDamaged();
+    // Runs a prepared query of samples and appends what it reads; a failure is recorded.
+    void readSamples(QSqlQuery& q, std::vector<TimelineSample>& into);
     void tell(const QString& text);
     bool write(const std::vector<Row>& rows);
     qint64 alarmRow(const AlarmRow& alarm);
