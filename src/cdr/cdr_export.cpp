@@ -1,5 +1,7 @@
 #include "cdr_export.h"
 
+#include "model/csv_table.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -49,43 +51,18 @@ private:
     bool m_ok = true;
 };
 
-// Bytes that need care: 1 breaks a CSV line or splits its value, 2 must be
-// escaped in XML text.
-constexpr std::array<unsigned char, 256> kSpecial = [] {
-    std::array<unsigned char, 256> table{};
+// Bytes that must be escaped in XML text.
+constexpr std::array<bool, 256> kXmlSpecial = [] {
+    std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
-        table[std::size_t(c)] = 2;
-    table['\t'] = 0;
-    table['"'] = 1;
-    table[','] = 1;
-    table['\r'] = 3;
-    table['\n'] = 3;
-    table['&'] = 2;
-    table['<'] = 2;
-    table['>'] = 2;
+        table[std::size_t(c)] = c != '\t';
+    for (unsigned char c : {'&', '<', '>'})
+        table[c] = true;
     return table;
 }();
 
-bool needsQuotes(QByteArrayView value) {
-    for (char c : value)
-        if (kSpecial[static_cast<unsigned char>(c)] & 1)
-            return true;
-    return false;
-}
-
 void addCsvValue(Writer& w, QByteArrayView value) {
-    if (!needsQuotes(value)) {
-        w.add(value);
-    } else {
-        w.add('"');
-        for (char c : value) {
-            if (c == '"')
-                w.add('"');
-            w.add(c);
-        }
-        w.add('"');
-    }
-    w.add(',');
+    csvtable::addValue(w, value);
 }
 
 void addXmlText(Writer& w, QByteArrayView value) {
@@ -93,7 +70,7 @@ void addXmlText(Writer& w, QByteArrayView value) {
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (!(kSpecial[c] & 2))
+        if (!kXmlSpecial[c])
             continue;
         const char* replacement;
         switch (c) {
@@ -171,16 +148,6 @@ bool writeCsv(QIODevice& out, const RowSource& rows, bool withHeader, qint64* ro
     if (rowCount)
         *rowCount = n;
     return read && w.flush();
-}
-
-bool writeCsvTable(QIODevice& out, const std::vector<QStringList>& rows) {
-    Writer w(out);
-    for (const QStringList& row : rows) {
-        for (const QString& value : row)
-            addCsvValue(w, value.toUtf8());
-        w.add(QByteArrayView("\r\n"));
-    }
-    return w.flush();
 }
 
 bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64* rowCount) {
@@ -272,24 +239,6 @@ Result writeFile(const QString& path, Format format, const RowSource& rows, bool
         return result;
     }
     result.ok = true;
-    return result;
-}
-
-Result writeCsvTableFile(const QString& path, const std::vector<QStringList>& rows) {
-    Result result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeCsvTable(file, rows)) {
-        result.error = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.ok = true;
-    result.rows = qint64(rows.size());
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdr/cdr_record.h"
+#include "model/csv_table.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -24,31 +25,19 @@ const std::array<QString, CdrRecord::kColumns>& xmlNames();
 // A root element name from a text: characters that cannot be in an XML name are dropped.
 QString xmlRootName(const QString& text);
 
-// CSV: every value followed by ",", lines ended by CR LF; a value holding a
-// comma, double quote, CR or LF is quoted (quotes doubled), others are written
-// as they are.
+// CSV in the form of csvtable, the header line first when asked.
 bool writeCsv(QIODevice& out, const RowSource& rows, bool withHeader, qint64* rowCount = nullptr);
-// Any table in the same CSV form (the same quoting, every value followed by ",", CR LF), its first row
-// being its header when it has one.
-bool writeCsvTable(QIODevice& out, const std::vector<QStringList>& rows);
 // XML in the layout of the calls export, values escaped.
 bool writeXml(QIODevice& out, const RowSource& rows, const QString& root, qint64* rowCount = nullptr);
 
 enum class Format { Database = 0, Csv = 1, Xml = 2 };
 
-struct Result {
-    bool ok = false;
-    qint64 rows = 0;
-    QString error;
-};
+using Result = csvtable::Result;
 
 // Writes the file through QSaveFile and checks that the file on disk has the
 // size that was written. The database format copies sourceDatabase.
 Result writeFile(const QString& path, Format format, const RowSource& rows, bool withHeader,
                  const QString& xmlRoot, const QString& sourceDatabase = QString());
-
-// A table as a CSV file, through QSaveFile like the calls.
-Result writeCsvTableFile(const QString& path, const std::vector<QStringList>& rows);
 
 // path itself when no such file exists, else path with " (2)", " (3)" ... before the extension.
 QString unusedName(const QString& path);

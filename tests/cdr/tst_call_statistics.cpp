@@ -181,7 +181,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath("stats.csv");
-        QVERIFY(cdrexport::writeCsvTableFile(path, rows).ok);
+        QVERIFY(csvtable::writeTableFile(path, rows).ok);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -190,7 +190,7 @@ private slots:
 
         // A folder that cannot be written leaves no file and says why.
         const cdrexport::Result refused =
-            cdrexport::writeCsvTableFile(dir.filePath("missing/stats.csv"), rows);
+            csvtable::writeTableFile(dir.filePath("missing/stats.csv"), rows);
         QVERIFY(!refused.ok);
         QVERIFY(!refused.error.isEmpty());
     }

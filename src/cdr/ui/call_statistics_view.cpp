@@ -382,7 +382,7 @@ void CallStatisticsView::showFigures() {
 void CallStatisticsView::exportCsv(const QString& fileName) {
     if (fileName.isEmpty() || m_table.rows().empty())
         return;
-    const cdrexport::Result result = cdrexport::writeCsvTableFile(fileName, m_table.rows());
+    const cdrexport::Result result = csvtable::writeTableFile(fileName, m_table.rows());
     if (!result.ok)
         m_parts.prompter.ask({QStringLiteral("Statistics"),
                               QStringLiteral("The file ") + fileName +
