@@ -49,6 +49,7 @@ Console::Console(AppPaths paths, TimerSource& timers, Prompter& prompter, QObjec
     m_diagnostics = std::make_unique<Diagnostics>(Diagnostics::Parts{m_paths, m_timers, m_prompter, m_spool,
                                                                      m_serial, m_progress, m_writes,
                                                                      [this] { return m_model.esn(); }});
+    connect(&m_model, &GatewayModel::modelReset, m_diagnostics.get(), &Diagnostics::gatewayReset);
     m_connection = std::make_unique<ConnectionControl>(
         ConnectionControl::Parts{m_paths, m_timers, m_prompter, m_spool, m_serial, m_progress, m_model,
                                  m_clock, m_systemInfo, m_navigator, m_portKeys});

@@ -43,6 +43,7 @@ void DelaSettings::reset() {
     m_functionNumber.clear();
     m_read = false;
     emit functionChanged();
+    emit cleared();
 }
 
 void DelaSettings::showHeld() {

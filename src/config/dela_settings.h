@@ -79,6 +79,9 @@ public:
 signals:
     // The function switch or number changed by an answer or a reset.
     void functionChanged();
+    // A new connection reset the page: the entries typed in its add boxes were meant for the gateway
+    // before and are dropped, so one click on "Add " never sends them to another one.
+    void cleared();
     // A line was refused for the value of this control (the unlimited grid: its row and column).
     void fieldRefused(const QString& name, int row, int column);
 

@@ -83,6 +83,8 @@ public:
 signals:
     // A recording has ended, whatever ended it.
     void recordingStopped();
+    // A new connection came up: the lines typed for the gateway before are void.
+    void gatewayReset();
 
 private:
     void connectJournal(const std::function<QString()>& esn);

@@ -41,6 +41,10 @@ DelaPage::DelaPage(DelaSettings& settings, QWidget* parent) : QWidget(parent), m
     m_chooseFile = [this](bool save) { return askFile(this, save); };
     build();
     connect(&m_settings, &DelaSettings::functionChanged, this, &DelaPage::showFunction);
+    connect(&m_settings, &DelaSettings::cleared, this, [this] {
+        m_addNumber->clear();
+        m_addExtension->clear();
+    });
     connect(&m_settings, &DelaSettings::fieldRefused, this, [this](const QString& name, int row, int column) {
         markRefused(findChild<QWidget*>(name), row, column);
     });

@@ -186,6 +186,12 @@ DebugPage::DebugPage(QFrame* page, Diagnostics& diagnostics, const AppPaths& pat
     connectForwarding();
     connectSessions();
     connect(&m_diag.log(), &DebugLog::lineCountChanged, child<QLabel>("lblDBGLineCount"), &QLabel::setText);
+    // A line typed for one gateway is never sent to the next by one more SEND; the filter's
+    // history is the operator's own and stays.
+    connect(&m_diag, &Diagnostics::gatewayReset, this, [this] {
+        child<QLineEdit>("txtDBGSend")->clear();
+        m_fileLoad->clearEntries();
+    });
 }
 
 DebugPage::~DebugPage() = default;

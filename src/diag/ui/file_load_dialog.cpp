@@ -146,6 +146,13 @@ void FileLoadDialog::applyTemplate(int index) {
         return;
     diag::LoaderFields f = fields();
     diag::CommandFileBuilder::apply(list[std::size_t(index)], f);
+    showFields(f);
+}
+
+void FileLoadDialog::showFields(const diag::LoaderFields& f) {
+    m_useFile->setChecked(f.useFile);
+    m_useCommand->setChecked(f.useCommand);
+    m_path->setText(f.path);
     m_cmd[0]->setText(f.command);
     for (int i = 0; i < 3; ++i) {
         m_cmd[i + 1]->setText(f.end[std::size_t(i)]);
@@ -154,6 +161,12 @@ void FileLoadDialog::applyTemplate(int index) {
     }
     m_cmd[4]->setText(f.data);
     m_response->setText(f.response);
+    m_timeOut->setText(f.timeOut);
+}
+
+void FileLoadDialog::clearEntries() {
+    m_saved->setCurrentIndex(-1);
+    showFields(diag::LoaderFields{});
 }
 
 diag::LoaderFields FileLoadDialog::fields() const {

@@ -12,7 +12,8 @@ class QLineEdit;
 
 // The command file loader's dialog frmFileload ("File Load"): a file, a
 // command template with three index columns, or both; "Write" hands the
-// lines to the loader. Closing only hides it, so its fields stay.
+// lines to the loader. Closing only hides it, so its fields stay while the
+// console talks to one gateway.
 class FileLoadDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,12 +26,16 @@ public:
     diag::LoaderFields fields() const;
     // "Write": true when the dialog hid.
     bool write();
+    // A new connection: the fields go back to how they were at start, so a "Write" meant for the
+    // gateway before never goes to the next one.
+    void clearEntries();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void applyTemplate(int index);
+    void showFields(const diag::LoaderFields& f);
     void updateUsable();
 
     CommandFileLoader& m_loader;

@@ -112,6 +112,11 @@ void DtmfPanel::syncStored() {
         m_stored[std::size_t(i)]->setText(m_dialer.storedNumber(i));
 }
 
+void DtmfPanel::clearEntries() {
+    m_dial->clear();
+    syncStored();
+}
+
 void DtmfPanel::sync() {
     const bool usable = m_dialer.formEnabled() && !m_dialer.isBlocked();
     for (QPushButton* k : m_keys)

@@ -17,6 +17,9 @@ public:
     DtmfPanel(DtmfDialer& dialer, QWidget* parent = nullptr);
 
     void sync();
+    // A new connection: the number typed for the gateway before is dropped, and the stored
+    // fields show what is stored again (an edit not stored is dropped with it).
+    void clearEntries();
     QPushButton* key(QChar c) const;
 
 protected:

@@ -70,6 +70,7 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
     connect(&m_monitor, &GatewayMonitor::resetDone, this, [this] {
         m_statistics->hide();
         m_dialer->hide();
+        m_dialer->clearEntries();
         markDirty(Port1 | Port2 | BChannels | System | Header);
     });
     m_dirty = Port1 | Port2 | BChannels | System | Header;
