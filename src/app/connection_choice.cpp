@@ -34,6 +34,7 @@ ConnectionDialogState ConnectionDialogState::load(const AppPaths& paths) {
     const QString& lastPort = saved.netPort;
     if (!lastPort.isEmpty())
         state.portText = lastPort;
+    state.reconnectSeconds = saved.reconnectSeconds;
     const auto history = historylist::Load(paths.historyFile(), QStringLiteral("IPSave"), QString());
     state.hostHistory = history.items;
     state.hostText = history.inputText;
@@ -84,6 +85,8 @@ void rememberChoice(const AppPaths& paths, const ConnectionChoice& choice) {
         connectionsettings::remember(paths.settingsFile(), true, choice.g_port);
     else
         return;
+    if (choice.reconnectSeconds)
+        connectionsettings::rememberReconnect(paths.settingsFile(), *choice.reconnectSeconds);
     historylist::Remember(paths.historyFile(), QStringLiteral("IPSave"), choice.hostText);
 }
 

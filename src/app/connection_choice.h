@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class AppPaths;
 class Prompter;
@@ -16,6 +17,9 @@ struct ConnectionChoice {
     QString g_ip;
     QString g_port;
     QString hostText;
+    // Reconnect after a lost link after this many seconds (0: never); set by the dialog only, so a
+    // link named on the command line leaves the setting as it is.
+    std::optional<int> reconnectSeconds;
 };
 
 // What the dialog shows when it opens, read from the settings files.
@@ -27,6 +31,7 @@ struct ConnectionDialogState {
     QStringList hostHistory; // the IPSave history as loaded
     QString hostText;        // the most recent host when the box was blank
     QString portText = QStringLiteral("4001");
+    int reconnectSeconds = 0; // 0: the console does not reconnect on its own
 
     static ConnectionDialogState load(const AppPaths& paths);
 };

@@ -21,6 +21,8 @@ constexpr int kReceiveTimer = StatusProgress::kReceiveTimer;
 constexpr int kWriteTimer = StatusProgress::kWriteTimer;
 constexpr int kFastStepMs = 10;
 constexpr int kClockTickMs = 1000;
+// The wait before reconnecting counts down in seconds.
+constexpr int kReconnectTickMs = 1000;
 // The read sequence asks again on every seventh step of the receiving run.
 constexpr int kRequestEverySteps = 7;
 // The groups file of a gateway that has not told its ESN.
@@ -29,8 +31,10 @@ const QString kNoEsnGroupsFile = QStringLiteral("data/groups.grp");
 
 ConnectionControl::ConnectionControl(Parts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_clockTick(m_parts.timers.createTimer()),
-      m_groupsFileName(kNoEsnGroupsFile) {
+      m_groupsFileName(kNoEsnGroupsFile), m_reconnectTimer(m_parts.timers.createTimer()) {
     m_clockTick->setInterval(kClockTickMs);
+    m_reconnectTimer->setInterval(kReconnectTickMs);
+    connect(m_reconnectTimer.get(), &Timer::timeout, this, &ConnectionControl::reconnectTick);
     connect(m_clockTick.get(), &Timer::timeout, this, &ConnectionControl::ClockUpdate);
     connect(&m_parts.progress, &StatusProgress::progressTime, this, &ConnectionControl::onProgressTime);
     connect(&m_parts.progress, &StatusProgress::progressTimeEnd, this, &ConnectionControl::onProgressTimeEnd);
@@ -65,6 +69,13 @@ void ConnectionControl::registerCodes() {
 }
 
 void ConnectionControl::ConnectToggle(const QString& sAction, bool fAsk) {
+    // While a lost link waits to be opened again the button reads "Disconnect": it ends the wait.
+    // A connect starts afresh.
+    if (cancelReconnect() && sAction != QLatin1String("connect")) {
+        emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Connect"));
+        m_parts.progress.setPanelText(QStringLiteral("Disconnected"));
+        return;
+    }
     if (sAction == QLatin1String("connect"))
         g_Connected = false;
     else if (sAction == QLatin1String("disconnect"))
@@ -103,7 +114,19 @@ void ConnectionControl::disconnectBranch() {
         emit sessionChanged(false);
 }
 
+bool ConnectionControl::refuseReadOnly() {
+    if (!m_readOnly)
+        return false;
+    m_parts.prompter.ask(Prompt::info(
+        QStringLiteral("info"),
+        QStringLiteral("This console is read-only: another console works with its data folder and keeps its "
+                       "write journal. Connect from that console.")));
+    return true;
+}
+
 void ConnectionControl::connectBranch(bool fAsk) {
+    if (refuseReadOnly())
+        return;
     if (!fAsk) {
         startConnecting();
         return;
@@ -118,8 +141,9 @@ void ConnectionControl::connectBranch(bool fAsk) {
 }
 
 void ConnectionControl::connectTo(const ConnectionChoice& choice) {
-    if (g_Connected)
+    if (g_Connected || refuseReadOnly())
         return;
+    cancelReconnect();
     applyChoice(choice);
     startConnecting();
 }
@@ -292,6 +316,35 @@ void ConnectionControl::loseLink(int splCode) {
     ConnectToggle(QStringLiteral("disconnect"), true);
     m_losing = false;
     emit linkLost(notice);
+    startReconnectWait();
+}
+
+// Reconnecting is the operator's choice (off by default): after the wait the link opens again with
+// what it was opened with, exactly as the failure box's Retry does.
+void ConnectionControl::startReconnectWait() {
+    const int seconds = connectionsettings::load(m_parts.paths.settingsFile()).reconnectSeconds;
+    if (seconds <= 0 || m_readOnly)
+        return;
+    m_reconnectLeft = seconds;
+    emit toolbarCaptionChanged(QStringLiteral("connect"), QStringLiteral("Disconnect"));
+    m_parts.progress.setPanelText(QStringLiteral("Reconnecting in %1 s").arg(m_reconnectLeft));
+    m_reconnectTimer->start();
+}
+
+void ConnectionControl::reconnectTick() {
+    if (--m_reconnectLeft > 0) {
+        m_parts.progress.setPanelText(QStringLiteral("Reconnecting in %1 s").arg(m_reconnectLeft));
+        return;
+    }
+    cancelReconnect();
+    m_parts.spool.Disconnect();
+    ConnectToggle(QStringLiteral("connect"), false);
+    m_parts.progress.setPanelText(QStringLiteral("Reconnecting..."));
+}
+
+bool ConnectionControl::cancelReconnect() {
+    m_reconnectTimer->stop();
+    return std::exchange(m_reconnectLeft, 0) > 0;
 }
 
 void ConnectionControl::askRetry(const QString& text, std::function<void()> onRetry,

@@ -62,6 +62,11 @@ public:
     // True from the end of connecting with the link up until the disconnect sequence.
     bool isSessionUp() const { return m_sessionUp; }
 
+    // A read-only console (another one writes its data folder) never opens a link: every line that
+    // reaches a gateway is noted in the write journal first, and this console may not write it.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
     void ConnectToggle(const QString& sAction, bool fAsk);
     // Opens the link the operator named outside the dialog (the command line), exactly as if it had
     // been chosen in the dialog; nothing happens while a link is open.
@@ -83,6 +88,9 @@ public:
     QString groupsFileName() const { return m_groupsFileName; }
     QString cdrDatabasePath() const { return m_cdrDatabasePath; }
     bool isClockTicking() const;
+    // Seconds left before a lost link is opened again on its own (Reconnect in Setting.xml);
+    // 0 while no such wait runs.
+    int reconnectIn() const { return m_reconnectLeft; }
 
 signals:
     void toolbarCaptionChanged(const QString& sKey, const QString& sCaption);
@@ -114,6 +122,8 @@ signals:
 private:
     void registerCodes();
     void connectBranch(bool fAsk);
+    // True (and the operator told why) when this console may not connect.
+    bool refuseReadOnly();
     void startConnecting();
     void disconnectBranch();
     void onProgressTime(int tCode, int pIndex);
@@ -130,6 +140,10 @@ private:
     void onPortPresence(const Message& message);
     void applyChoice(const ConnectionChoice& choice);
     void loseLink(int splCode);
+    void startReconnectWait();
+    void reconnectTick();
+    // Ends a wait to reconnect; true when one was running.
+    bool cancelReconnect();
 
     Parts m_parts;
     DialogRunner m_runDialog;
@@ -144,4 +158,7 @@ private:
     CloseReason m_closeReason = CloseReason::Operator;
     bool m_sessionUp = false;
     bool m_losing = false;
+    bool m_readOnly = false;
+    std::unique_ptr<Timer> m_reconnectTimer;
+    int m_reconnectLeft = 0;
 };

@@ -6,6 +6,7 @@
 #include "model/esn_names.h"
 #include "seams/prompter.h"
 #include "seams/tone_player.h"
+#include "settings/settings_file.h"
 #include "settings/settings_notifier.h"
 
 namespace {
@@ -233,6 +234,11 @@ void Console::fillPortKeys() {
 QString Console::aboutText() const {
     return QStringLiteral("Halyard System  ver. ") + QLatin1String(apptexts::kVersion) + QLatin1Char('\n') +
            QStringLiteral("Hardware Version: V3.x  ") + m_systemInfo.systemVersion();
+}
+
+void Console::setReadOnly(bool readOnly) {
+    SettingsFile::setReadOnly(readOnly);
+    m_connection->setReadOnly(readOnly);
 }
 
 void Console::release() {

@@ -103,6 +103,11 @@ public:
     // Closes the link before the program ends.
     void release();
 
+    // Another console writes this data folder: this one writes no settings file and never connects
+    // (nothing it sends could be journaled). Set before the main window is built.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_connection->isReadOnly(); }
+
     // The lines of the operations the last link close ended (a read, a write, a
     // CDR download), one each, in the operator's words.
     const QStringList& interruptedOperations() const { return m_interrupted; }

@@ -2,10 +2,17 @@
 
 #include "settings/settings_file.h"
 
+#include <algorithm>
+
 namespace connectionsettings {
 
 namespace {
 const QString kIpConfig = QStringLiteral("IPConfig");
+const QString kReconnect = QStringLiteral("Reconnect");
+
+int reconnectWithinRange(int seconds) {
+    return std::clamp(seconds, 0, kMaxReconnectSeconds);
+}
 } // namespace
 
 Saved load(const QString& settingsFile) {
@@ -14,6 +21,7 @@ Saved load(const QString& settingsFile) {
     saved.lastCon = settings.get(kIpConfig, QStringLiteral("LastCon"));
     saved.comPort = settings.get(kIpConfig, QStringLiteral("ComPort"));
     saved.netPort = settings.get(kIpConfig, QStringLiteral("NetPort"));
+    saved.reconnectSeconds = reconnectWithinRange(settings.get(kIpConfig, kReconnect).trimmed().toInt());
     return saved;
 }
 
@@ -25,6 +33,10 @@ void remember(const QString& settingsFile, bool tcp, const QString& port) {
     SettingsFile settings(settingsFile);
     settings.set(kIpConfig, QStringLiteral("LastCon"), tcp ? QStringLiteral("1") : QStringLiteral("0"));
     settings.set(kIpConfig, tcp ? QStringLiteral("NetPort") : QStringLiteral("ComPort"), port);
+}
+
+void rememberReconnect(const QString& settingsFile, int seconds) {
+    SettingsFile(settingsFile).set(kIpConfig, kReconnect, QString::number(reconnectWithinRange(seconds)));
 }
 
 } // namespace connectionsettings

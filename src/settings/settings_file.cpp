@@ -302,10 +302,26 @@ bool SettingsFile::set(const QString& section, const QString& key, const QString
     return true;
 }
 
+namespace {
+bool s_readOnly = false;
+} // namespace
+
+void SettingsFile::setReadOnly(bool readOnly) {
+    s_readOnly = readOnly;
+}
+
+bool SettingsFile::isReadOnly() {
+    return s_readOnly;
+}
+
 bool SettingsFile::commit() {
     Document& doc = *m_doc;
     if (!m_changed || doc.pending.isEmpty())
-        return doc.pending.isEmpty();
+        return doc.pending.isEmpty() || s_readOnly;
+    if (s_readOnly) {
+        m_changed = false;
+        return true;
+    }
     m_changed = false;
     // Whatever another program wrote since the file was read stays; the changes go on top.
     if (doc.changedOnDisk(m_path))

@@ -49,6 +49,11 @@ public:
     // holds every value (also when there was nothing to write), false when the write failed.
     bool commit();
 
+    // A console that opened its data folder read-only (another console writes it): values set are kept
+    // in memory for the run and no settings file is ever written.
+    static void setReadOnly(bool readOnly);
+    static bool isReadOnly();
+
     struct Document; // the shared parsed file, private to the .cpp
 
 private:

@@ -1,17 +1,23 @@
 #include "connection_dialog.h"
 
+#include "settings/connection_settings.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kComMode = 0;
 constexpr int kNetMode = 1;
+constexpr int kDefaultReconnectSeconds = 5;
 
 QLabel* wrappedLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -73,6 +79,24 @@ ConnectionDialog::ConnectionDialog(const ConnectionDialogState& state, Prompter&
     netLayout->addLayout(netForm);
     layout->addWidget(m_netFrame);
 
+    // Off by default: after a lost link the console waits this long and connects again on its own.
+    auto* reconnectRow = new QHBoxLayout;
+    m_reconnect = new QCheckBox(QStringLiteral("Reconnect after a lost link, in"), this);
+    m_reconnect->setObjectName(QStringLiteral("chkReconnect"));
+    m_reconnect->setChecked(state.reconnectSeconds > 0);
+    m_reconnectSeconds = new QSpinBox(this);
+    m_reconnectSeconds->setObjectName(QStringLiteral("txtReconnectSeconds"));
+    m_reconnectSeconds->setRange(1, connectionsettings::kMaxReconnectSeconds);
+    m_reconnectSeconds->setSuffix(QStringLiteral(" s"));
+    m_reconnectSeconds->setValue(state.reconnectSeconds > 0 ? state.reconnectSeconds
+                                                            : kDefaultReconnectSeconds);
+    m_reconnectSeconds->setEnabled(m_reconnect->isChecked());
+    connect(m_reconnect, &QCheckBox::toggled, m_reconnectSeconds, &QWidget::setEnabled);
+    reconnectRow->addWidget(m_reconnect);
+    reconnectRow->addWidget(m_reconnectSeconds);
+    reconnectRow->addStretch();
+    layout->addLayout(reconnectRow);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -108,6 +132,7 @@ QString ConnectionDialog::hostText() const {
 void ConnectionDialog::confirm() {
     ConnectionChoice choice;
     choice.hostText = hostText();
+    choice.reconnectSeconds = m_reconnect->isChecked() ? m_reconnectSeconds->value() : 0;
     if (m_mode->currentIndex() == kComMode) {
         choice.g_Mode = QStringLiteral("COM");
         choice.g_com = connectiondialog::serialPortFor(m_comPort->currentText());

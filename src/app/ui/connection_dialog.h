@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QGroupBox;
 class Prompter;
@@ -32,4 +34,6 @@ private:
     QComboBox* m_comPort;
     QComboBox* m_host;
     QLineEdit* m_port;
+    QCheckBox* m_reconnect;
+    QSpinBox* m_reconnectSeconds;
 };

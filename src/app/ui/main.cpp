@@ -1,4 +1,5 @@
 #include "app/console.h"
+#include "app/data_folder_claim.h"
 #include "app/start_options.h"
 #include "app/ui/main_window.h"
 #include "app/ui/splash_window.h"
@@ -60,28 +61,42 @@ int main(int argc, char* argv[]) {
 
     RealTimerSource timers;
     MessageBoxPrompter prompter;
-    Console console(paths, timers, prompter);
-
-    SplashWindow splash;
-    splash.show();
+    std::unique_ptr<Console> console;
+    std::unique_ptr<SplashWindow> splash;
     std::unique_ptr<MainWindow> window;
-    // The main window loads a moment after the splash is on screen.
-    QTimer::singleShot(10, &splash, [&] {
-        window = std::make_unique<MainWindow>(console);
-        prompter.setParent(window.get());
-        QObject::connect(window.get(), &MainWindow::exitConfirmed, &app, &QApplication::quit);
-        splash.close();
-        window->show();
-        if (options.exitWhenShown) {
-            print(stdout, QStringLiteral("main window shown; data folder %1\n").arg(paths.programDir()));
-            // exit(), not quit(): quit() would first close the window, which asks the exit question.
+    const auto start = [&](bool readOnly) {
+        console = std::make_unique<Console>(paths, timers, prompter);
+        console->setReadOnly(readOnly);
+        splash = std::make_unique<SplashWindow>();
+        splash->show();
+        // The main window loads a moment after the splash is on screen.
+        QTimer::singleShot(10, splash.get(), [&] {
+            window = std::make_unique<MainWindow>(*console);
+            prompter.setParent(window.get());
+            QObject::connect(window.get(), &MainWindow::exitConfirmed, &app, &QApplication::quit);
+            splash->close();
+            window->show();
+            if (options.exitWhenShown) {
+                print(stdout, QStringLiteral("main window shown; data folder %1\n").arg(paths.programDir()));
+                // exit(), not quit(): quit() would first close the window, which asks the exit question.
+                QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+                return;
+            }
+            if (options.connect)
+                console->connection().connectTo(*options.connect);
+        });
+    };
+    // Before anything is written: one console writes a data folder, a second one asks.
+    DataFolderClaim claim(paths.programDir());
+    claim.claim(prompter, [&](DataFolderClaim::Outcome outcome) {
+        if (outcome == DataFolderClaim::Outcome::Quit)
             QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
-            return;
-        }
-        if (options.connect)
-            console.connection().connectTo(*options.connect);
+        else
+            start(outcome == DataFolderClaim::Outcome::ReadOnly);
     });
     const int status = app.exec();
     window.reset();
+    splash.reset();
+    console.reset();
     return status;
 }

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -42,7 +43,8 @@
 MainWindow::MainWindow(Console& console, QWidget* parent)
     : QMainWindow(parent), m_console(console), m_prompter(console.prompter()) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Halyard System  ver. ") + QLatin1String(apptexts::kVersion));
+    setWindowTitle(QStringLiteral("Halyard System  ver. ") + QLatin1String(apptexts::kVersion) +
+                   (console.isReadOnly() ? QStringLiteral("  (read-only)") : QString()));
     buildWindow();
     initialise();
 }
@@ -193,6 +195,16 @@ void MainWindow::initialise() {
         },
         [this] { showPage(0); },
         [this] { m_header->raise(); },
+        [this] {
+            if (!m_console.isReadOnly())
+                return;
+            m_offlineBanner->setNotice(QStringLiteral(
+                "Read-only: another console works with this data folder; this one changes no file there"));
+            // A replay stands in for a gateway: its identity would open that gateway's files.
+            auto* replay = findChild<QPushButton*>(QStringLiteral("cmdDBGReplay"));
+            replay->setEnabled(false);
+            replay->setToolTip(QStringLiteral("Not in a read-only console"));
+        },
     };
     for (const auto& step : steps) {
         try {
