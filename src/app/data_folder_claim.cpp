@@ -18,7 +18,9 @@ bool DataFolderClaim::isHeld() const {
 }
 
 void DataFolderClaim::claim(Prompter& prompter, std::function<void(Outcome)> decided) {
-    if (m_lock->tryLock(0)) {
+    // Only a lock another console holds is a reason to ask. A folder where no lock file can be made
+    // is one where nothing can be written at all; the settings say so when they fail.
+    if (m_lock->tryLock(0) || m_lock->error() != QLockFile::LockFailedError) {
         decided(Outcome::Writer);
         return;
     }
