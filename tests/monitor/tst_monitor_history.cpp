@@ -372,6 +372,17 @@ private slots:
         QVERIFY(open->visualItemRect(open->topLevelItem(0)).height() < 2 * metrics.height());
         window.grab().save("/work/shots/alarms/monitor_alarms.png");
 
+        // The answer-rate rule says what it is judged on.
+        window.findChild<QPushButton*>("cmdAlarmRules")->click();
+        auto* rulesDialog = window.findChild<QDialog*>("frmAlarmRules");
+        QVERIFY(rulesDialog);
+        QCOMPARE(
+            rulesDialog->findChild<QLabel*>("lblAlarmAsrNote")->text(),
+            QStringLiteral("Judged on the downloaded call records only: a call counts once its record is "
+                           "downloaded, in the order the calls were made."));
+        rulesDialog->grab().save("/work/shots/alarms/alarm_rules.png");
+        rulesDialog->reject();
+
         window.findChild<QPushButton*>("cmdAlarmHistory")->click();
         auto* history = window.findChild<AlarmHistoryDialog*>("frmAlarmHistory");
         QVERIFY(history);
