@@ -1,11 +1,13 @@
 #include "console.h"
 
 #include "app/version.h"
+#include "cdr/cdr_conversion.h"
 #include "config/port_settings_codec.h"
 #include "config/sim_settings_codec.h"
 #include "model/esn_names.h"
 #include "seams/prompter.h"
 #include "seams/tone_player.h"
+#include "settings/date_display.h"
 #include "settings/settings_file.h"
 #include "settings/settings_notifier.h"
 
@@ -136,12 +138,19 @@ void Console::connectMonitor() {
     connect(m_connection.get(), &ConnectionControl::gatewayFilesForgotten, this,
             [this] { m_monitor->attachHistory(QString()); });
     connect(m_connection.get(), &ConnectionControl::linkClosed, m_monitor.get(), &GatewayMonitor::linkClosed);
-    // Every call stored counts for its SIM's answer rate.
+    connect(m_connection.get(), &ConnectionControl::sessionChanged, m_monitor.get(),
+            &GatewayMonitor::setConnected);
+    // Every call stored counts for its SIM's answer rate, in the order the calls were made; a download's
+    // calls are judged when it ends.
     connect(&m_cdrStore, &CdrStore::recordStored, this, [this](const CdrRecord& record) {
         const QString duration = record[CdrRecord::Duration].trimmed();
+        const auto originated = cdrconv::momentOf(record[CdrRecord::OriginateTime], m_cdrDownload.dayFirst());
         m_monitor->alarms().callRecorded(record[CdrRecord::port].toInt(), record[CdrRecord::sim].toInt(),
+                                         originated ? originated->toMSecsSinceEpoch() : -1,
                                          !duration.isEmpty() && duration != QLatin1String("0"));
     });
+    connect(&m_cdrDownload, &CdrDownload::activeChanged, this,
+            [this](bool active) { m_monitor->alarms().setDownloading(active); });
 }
 
 QString Console::monitorHistoryName(const QString& esn, const QString& programDir) {
@@ -218,6 +227,7 @@ void Console::loadCdrSettings() {
     m_cdrSettings = CdrSettings::loadAtStart(m_paths);
     m_clock.setDateFormat(m_cdrSettings.DateFormat);
     m_cdrDownload.setDateFormat(m_cdrSettings.DateFormat);
+    m_monitor->alarms().setDateOrder(datedisplay::orderOf(m_cdrSettings.DateFormat));
     m_cdrDownload.setDownLimit(m_cdrSettings.DownLimit);
     // A store the settings name but that names no server leaves the records in the data folder.
     m_callsReport.useStore(m_cdrSettings.Store);

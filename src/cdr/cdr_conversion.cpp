@@ -47,22 +47,6 @@ QString weekdayText(QStringView ww) {
     return ww.toString();
 }
 
-// "yy-mm-dd hh:mm:ss ww" (or "dd-mm-yy ...") back to a moment; only a text with
-// a date, a real time and the weekday after it is complete.
-std::optional<QDateTime> momentOf(const QString& text, bool dayFirst) {
-    const QStringView t(text);
-    if (t.size() < 18 || t[2] != u'-' || t[5] != u'-' || t[8] != u' ' || t[11] != u':' || t[14] != u':' ||
-        t[17] != u' ')
-        return std::nullopt;
-    const auto date = dayFirst ? dateOf(t.mid(6, 2), t.mid(3, 2), t.mid(0, 2))
-                               : dateOf(t.mid(0, 2), t.mid(3, 2), t.mid(6, 2));
-    const auto time = timeOf(t.mid(9, 2), t.mid(12, 2), t.mid(15, 2));
-    if (!date || !time)
-        return std::nullopt;
-    // UTC: a call length never depends on a daylight-saving change of this machine.
-    return QDateTime(*date, *time, Qt::UTC);
-}
-
 } // namespace
 
 CallKind decodeTypeByte(int typeByte, int board, QChar mcuDigit) {
@@ -108,6 +92,20 @@ QString gatewayTime(QStringView raw, bool dayFirst) {
     if (timeOf(hh, mi, ss))
         time = hh.toString() + u':' + mi.toString() + u':' + ss.toString() + u' ' + weekdayText(ww);
     return date + u' ' + time;
+}
+
+std::optional<QDateTime> momentOf(const QString& text, bool dayFirst) {
+    const QStringView t(text);
+    if (t.size() < 18 || t[2] != u'-' || t[5] != u'-' || t[8] != u' ' || t[11] != u':' || t[14] != u':' ||
+        t[17] != u' ')
+        return std::nullopt;
+    const auto date = dayFirst ? dateOf(t.mid(6, 2), t.mid(3, 2), t.mid(0, 2))
+                               : dateOf(t.mid(0, 2), t.mid(3, 2), t.mid(6, 2));
+    const auto time = timeOf(t.mid(9, 2), t.mid(12, 2), t.mid(15, 2));
+    if (!date || !time)
+        return std::nullopt;
+    // UTC: a call length never depends on a daylight-saving change of this machine.
+    return QDateTime(*date, *time, Qt::UTC);
 }
 
 QString duration(const QString& answerTime, const QString& disconnectTime, bool dayFirst) {

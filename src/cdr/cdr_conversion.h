@@ -3,6 +3,7 @@
 #include "cdr/cdr_record.h"
 #include "link/message_grammar.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -27,6 +28,10 @@ QString rssiText(QStringView quality);
 // when dayFirst is set. An impossible date leaves the date part empty; an
 // impossible time of day becomes "00:00:00" without the weekday.
 QString gatewayTime(QStringView raw, bool dayFirst);
+
+// A text made by gatewayTime back to a moment (UTC, as the gateway's clock read); only a text with a
+// date, a real time and the weekday after it is complete.
+std::optional<QDateTime> momentOf(const QString& text, bool dayFirst);
 
 // Call length from the answer and disconnect texts made by gatewayTime:
 // "m.ss" ("2.05"), "0.0s"/"0.ss" below a minute, and "0" when either text is

@@ -61,6 +61,8 @@ public:
 
     void setDownLimit(const QString& minutes);
     void setDateFormat(const QString& dateFormat) { m_dayFirst = dateFormat.trimmed().toLongLong() != 0; }
+    // Whether the records' times are written day first.
+    bool dayFirst() const { return m_dayFirst; }
     // txtCDRTest: records per MCU left on the gateway, read at each start.
     void setKeepCountText(const QString& text) { m_keepCountText = text; }
     // Whether the link is up; the countdown counts only while it is.

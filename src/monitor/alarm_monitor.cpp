@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QtMath>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,6 +146,16 @@ void AlarmMonitor::setHistory(MonitorHistory* history) {
                 {0, kindName(alarm.kind), alarm.port, alarm.sim, alarm.text, alarm.started, 0});
 }
 
+std::vector<MonitorHistory::AlarmRow> AlarmMonitor::history() const {
+    std::vector<MonitorHistory::AlarmRow> rows;
+    if (m_history && m_history->isOpen())
+        rows = m_history->alarms();
+    for (const Alarm& a : m_open)
+        if (a.recordId == 0)
+            rows.push_back({0, kindName(a.kind), a.port, a.sim, a.text, a.started, 0});
+    return rows;
+}
+
 bool AlarmMonitor::portAlarmed(int port) const {
     return std::any_of(m_open.begin(), m_open.end(), [port](const Alarm& a) { return a.port == port; });
 }
@@ -216,26 +227,47 @@ void AlarmMonitor::onPortChanged(int port) {
     evaluate();
 }
 
-void AlarmMonitor::callRecorded(int port, int sim, bool answered) {
+void AlarmMonitor::callRecorded(int port, int sim, qint64 originated, bool answered) {
     if (port < 1 || port > kPorts)
         return;
-    std::deque<bool>& calls = m_calls[{port, sim}];
-    calls.push_back(answered);
+    std::deque<Call>& calls = m_calls[{port, sim}];
+    if (originated < 0)
+        originated = calls.empty() ? 0 : calls.back().originated;
+    const Call call{originated, ++m_arrivals, answered};
+    calls.insert(std::upper_bound(calls.begin(), calls.end(), call), call);
     const std::size_t keep = std::size_t(std::max(1, m_rules.asrCalls));
     while (calls.size() > keep)
         calls.pop_front();
+    if (m_downloading)
+        m_unjudged.insert({port, sim});
+    else
+        judgeAnswerRate(port, sim);
+}
+
+void AlarmMonitor::setDownloading(bool active) {
+    m_downloading = active;
+    if (active)
+        return;
+    for (const auto& [port, sim] : std::exchange(m_unjudged, {}))
+        judgeAnswerRate(port, sim);
+}
+
+void AlarmMonitor::judgeAnswerRate(int port, int sim) {
     if (!m_rules.asrOn())
         return;
+    const std::deque<Call>& calls = m_calls[{port, sim}];
     if (calls.size() < std::size_t(m_rules.asrCalls)) {
         clear(Kind::LowAnswerRate, port, sim);
         return;
     }
-    const auto answeredCount = qint64(std::count(calls.begin(), calls.end(), true));
+    const auto answeredCount =
+        qint64(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.answered; }));
     // Below X %: answered / N < X / 100, in whole numbers.
     if (answeredCount * 100 < qint64(m_rules.asrPercent) * qint64(calls.size())) {
+        // SIMs are numbered 1 to 4 for the operator, as on every page.
         raise(Kind::LowAnswerRate, port, sim, m_now(),
               QStringLiteral("SIM %1 of port %2: %3 of its last %4 calls answered (below %5 %)")
-                  .arg(sim)
+                  .arg(sim + 1)
                   .arg(port)
                   .arg(answeredCount)
                   .arg(calls.size())

@@ -138,6 +138,10 @@ void GatewayMonitor::attachHistory(const QString& path) {
     m_alarms.setHistory(&m_timeline.history());
 }
 
+void GatewayMonitor::setConnected(bool up) {
+    m_timeline.setConnected(up);
+}
+
 void GatewayMonitor::linkClosed() {
     m_alarms.linkClosed();
     m_timeline.linkClosed();

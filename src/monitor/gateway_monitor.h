@@ -108,6 +108,8 @@ public:
     // The connected gateway's history file (timeline and alarms): opened, and its recent timeline
     // loaded again; empty closes it.
     void attachHistory(const QString& path);
+    // The console's session with the gateway came up or ended: the timeline's connected periods.
+    void setConnected(bool up);
     // The link closed: the timeline writes what waits, open alarms end.
     void linkClosed();
     // Stores the alarm rules in Setting.xml and applies them; false when the file could not be written.

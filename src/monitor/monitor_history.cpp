@@ -29,7 +29,10 @@ const char* const kSchema[] = {
     // Retention drops the oldest samples: found through this index, never by a sort.
     "CREATE INDEX IF NOT EXISTS TIMELINE_BY_TIME ON TIMELINE(t)",
     "CREATE TABLE IF NOT EXISTS ALARMS (id INTEGER PRIMARY KEY, kind TEXT, port INTEGER, "
-    "sim INTEGER, text TEXT, started INTEGER NOT NULL, ended INTEGER)"};
+    "sim INTEGER, text TEXT, started INTEGER NOT NULL, ended INTEGER)",
+    "CREATE TABLE IF NOT EXISTS LINKS (id INTEGER PRIMARY KEY, started INTEGER NOT NULL, "
+    "ended INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS LINKS_BY_END ON LINKS(ended)"};
 
 // SQLite's answer for a file whose content is damaged (SQLITE_CORRUPT) or that is no database at all
 // (SQLITE_NOTADB).
@@ -304,6 +307,16 @@ MonitorHistory::Pruned MonitorHistory::pruneStep(qint64 olderThan, qint64 maxRow
             return Pruned::More;
     }
     limit = std::max(1, limit);
+    {
+        // Connected periods are few: those that ended before the samples kept go in one statement.
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("DELETE FROM LINKS WHERE ended < ?"));
+        q.addBindValue(olderThan);
+        if (!q.exec()) {
+            fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
+            return failed();
+        }
+    }
     const qint64 aged = deleteOldest(olderThan, limit);
     if (aged < 0)
         return failed();
@@ -413,6 +426,64 @@ qint64 MonitorHistory::firstSampleTime(int port) {
     if (!q.exec() || !q.next() || q.value(0).isNull())
         return -1;
     return q.value(0).toLongLong();
+}
+
+qint64 MonitorHistory::linkStarted(qint64 started) {
+    if (!isOpen() || (m_gate && !m_gate()))
+        return 0;
+    const auto insert = [&]() -> qint64 {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("INSERT INTO LINKS (started,ended) VALUES (?,?)"));
+        q.addBindValue(started);
+        q.addBindValue(started);
+        if (!q.exec()) {
+            fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
+            return 0;
+        }
+        return q.lastInsertId().toLongLong();
+    };
+    if (const qint64 id = insert())
+        return id;
+    return replaceIfDamaged() ? insert() : 0;
+}
+
+bool MonitorHistory::linkLasted(qint64 id, qint64 until) {
+    if (!isOpen() || id <= 0 || (m_gate && !m_gate()))
+        return false;
+    bool done = false;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("UPDATE LINKS SET ended = ? WHERE id = ? AND ended < ?"));
+        q.addBindValue(until);
+        q.addBindValue(id);
+        q.addBindValue(until);
+        done = q.exec() || fail(QStringLiteral("cannot write ") + m_openPath, q.lastError());
+    }
+    replaceIfDamaged();
+    return done;
+}
+
+std::vector<Period> MonitorHistory::links(qint64 from, qint64 to) {
+    std::vector<Period> periods;
+    if (!isOpen() || to < from)
+        return periods;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT started, ended FROM LINKS WHERE id IN (SELECT id FROM LINKS WHERE "
+                                 "ended < ? ORDER BY ended "
+                                 "DESC LIMIT 1) OR (ended >= ? AND started <= ?) ORDER BY started"));
+        q.addBindValue(from);
+        q.addBindValue(from);
+        q.addBindValue(to);
+        if (!q.exec())
+            fail(QStringLiteral("cannot read ") + m_openPath, q.lastError());
+        while (q.next())
+            periods.push_back({q.value(0).toLongLong(), q.value(1).toLongLong()});
+    }
+    if (replaceIfDamaged())
+        periods.clear();
+    return periods;
 }
 
 qint64 MonitorHistory::alarmStarted(const AlarmRow& alarm) {

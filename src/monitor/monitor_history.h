@@ -11,9 +11,10 @@ class QSqlError;
 class QSqlQuery;
 
 // The monitor's history of one gateway in an SQLite file of the data folder,
-// beside its CDR database: the port timeline (table TIMELINE) and the alarms
-// with their start and end (table ALARMS). Every statement is prepared with
-// bound values; samples are written in batches, one transaction each.
+// beside its CDR database: the port timeline (table TIMELINE), the periods the
+// console was connected to the gateway (table LINKS, the end of a running one
+// moved on as it goes) and the alarms with their start and end (table ALARMS). Every statement is prepared
+// with bound values; samples are written in batches, one transaction each.
 //
 // A file that is no database, is cut short or is a folder, whether found on
 // opening or by a statement later, is kept aside as "<path>.bad" (badfile)
@@ -66,6 +67,13 @@ public:
     std::vector<TimelineSample> latest(int port, qint64 from, qint64 to, int count);
     // The port's first sample, -1 when it has none.
     qint64 firstSampleTime(int port);
+
+    // Connected periods: a row when a connection starts (ended = started), its end moved on while it lasts.
+    // linkStarted returns the row id (0 on failure).
+    qint64 linkStarted(qint64 started);
+    bool linkLasted(qint64 id, qint64 until);
+    // The periods that overlap from..to, and the last one that ended before from, oldest first.
+    std::vector<Period> links(qint64 from, qint64 to);
 
     // Alarms: a row when raised, its end when it clears. alarmStarted returns the row id (0 on failure).
     qint64 alarmStarted(const AlarmRow& alarm);

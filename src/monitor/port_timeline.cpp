@@ -8,7 +8,8 @@
 
 PortTimeline::PortTimeline(Parts parts, QObject* parent)
     : QObject(parent), m_status(parts.status), m_now(std::move(parts.now)),
-      m_flushTimer(parts.timers.createTimer()), m_pruneTimer(parts.timers.createTimer()) {
+      m_flushTimer(parts.timers.createTimer()), m_pruneTimer(parts.timers.createTimer()),
+      m_linkBeat(parts.timers.createTimer()) {
     if (!m_now)
         m_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_flushTimer->setSingleShot(true);
@@ -17,12 +18,15 @@ PortTimeline::PortTimeline(Parts parts, QObject* parent)
     m_pruneTimer->setSingleShot(true);
     m_pruneTimer->setInterval(kPruneStepMs);
     connect(m_pruneTimer.get(), &Timer::timeout, this, &PortTimeline::pruneStep);
+    m_linkBeat->setInterval(kLinkBeatMs);
+    connect(m_linkBeat.get(), &Timer::timeout, this, &PortTimeline::noteLinkLasted);
     m_history.setProblemHandler([this](const QString& text) { emit historyProblem(text); });
     connect(&m_status, &StatusModel::portChanged, this, &PortTimeline::onPortChanged);
 }
 
 PortTimeline::~PortTimeline() {
     flush();
+    noteLinkLasted();
 }
 
 void PortTimeline::setRetention(int keepDays, qint64 maxRows) {
@@ -113,10 +117,15 @@ bool PortTimeline::attach(const QString& historyPath) {
         return false;
     const std::vector<MonitorHistory::Row> waiting = std::move(m_pending);
     m_pending.clear();
+    // Ended connections of this run were to another gateway, or are in that file already.
+    m_links.clear();
+    if (m_link)
+        m_link->id = 0;
     if (!m_history.open(historyPath)) {
         m_pending = waiting;
         return false;
     }
+    noteLinkLasted();
     // What this gateway showed before: its recent history, then anything recorded since connecting.
     const qint64 now = m_now();
     for (int port = 1; port <= kPorts; ++port) {
@@ -158,6 +167,7 @@ void PortTimeline::linkClosed() {
 
 void PortTimeline::detach() {
     flush();
+    noteLinkLasted();
     m_pruneTimer->stop();
     m_history.close();
 }
@@ -202,4 +212,42 @@ qint64 PortTimeline::firstTime(int port) {
     if (memory < 0)
         return stored;
     return std::min(stored, memory);
+}
+
+void PortTimeline::setConnected(bool connected) {
+    if (connected == m_link.has_value())
+        return;
+    const qint64 now = m_now();
+    if (connected) {
+        m_link = Link{now, 0};
+        noteLinkLasted();
+        m_linkBeat->start();
+        return;
+    }
+    noteLinkLasted();
+    m_linkBeat->stop();
+    m_links.push_back({m_link->started, now});
+    if (m_links.size() > kMemoryLinks)
+        m_links.pop_front();
+    m_link.reset();
+}
+
+void PortTimeline::noteLinkLasted() {
+    if (!m_link || !m_history.isOpen())
+        return;
+    if (m_link->id == 0)
+        m_link->id = m_history.linkStarted(m_link->started);
+    m_history.linkLasted(m_link->id, m_now());
+}
+
+std::vector<Period> PortTimeline::connectedPeriods(qint64 from, qint64 to) {
+    std::vector<Period> periods = m_history.links(from, to);
+    periods.insert(periods.end(), m_links.begin(), m_links.end());
+    if (m_link)
+        periods.push_back({m_link->started, std::max(to, m_now())});
+    return periods;
+}
+
+TimelineView PortTimeline::view(int port, qint64 from, qint64 to, int maxPoints) {
+    return timelineView(range(port, from, to, maxPoints), connectedPeriods(from, to), from, to);
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class StatusModel;
@@ -25,6 +26,11 @@ class TimerSource;
 // chart's longer views read the file, a bounded number of points each.
 // Retention (KeepDays, MaxRows) runs after a write in short steps on a timer,
 // so a file with millions of old samples never holds the window up.
+//
+// The timeline also knows when the console was connected: each connection is
+// a period in the file whose end moves on every kLinkBeatMs while it lasts, so
+// a connection cut by the program's end (or a crash) ends where it was last
+// seen. A period without a connection is a gap in every band and line.
 class PortTimeline : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,8 @@ public:
     static constexpr int kReloadPoints = 3600;               // per port, at most: the newest
     static constexpr int kPruneStepMs = 10;                  // between two steps of retention
     static constexpr int kPruneRowsPerStep = 2000;           // samples dropped per step, at most
+    static constexpr int kLinkBeatMs = 10 * 1000;            // a running connection's end moved on
+    static constexpr std::size_t kMemoryLinks = 1000;        // connected periods kept in memory
 
     struct Parts {
         StatusModel& status;
@@ -67,6 +75,14 @@ public:
 
     // The link closed: from now on nothing is known of the ports (a sample of unknown state each).
     void linkClosed();
+    // The console's connection to the gateway came up (true) or ended (false).
+    void setConnected(bool connected);
+    bool connected() const { return m_link.has_value(); }
+    // The periods the console was connected that overlap from..to, and the last one before it (see
+    // timelineView); the running one reaches to now.
+    std::vector<Period> connectedPeriods(qint64 from, qint64 to);
+    // The samples and connected periods of a port from..to as the chart draws them.
+    TimelineView view(int port, qint64 from, qint64 to, int maxPoints);
     // Writes the waiting samples now; false when the file refused them (they keep waiting).
     bool flush();
     std::size_t pendingCount() const { return m_pending.size(); }
@@ -84,6 +100,8 @@ private:
     void onPortChanged(int port);
     void record(int port, const TimelineSample& sample);
     void pruneStep();
+    // Moves the running connection's end on in the file (writing its row first when the file is new to it).
+    void noteLinkLasted();
 
     StatusModel& m_status;
     std::function<qint64()> m_now;
@@ -92,6 +110,13 @@ private:
     std::array<std::deque<TimelineSample>, kPorts> m_samples;
     std::vector<MonitorHistory::Row> m_pending;
     MonitorHistory m_history;
+    struct Link {
+        qint64 started = 0;
+        qint64 id = 0; // its row in the file open now, 0 when not written there
+    };
+    std::optional<Link> m_link; // the running connection
+    std::deque<Period> m_links; // this run's ended connections (to the gateway of the open file)
+    std::unique_ptr<Timer> m_linkBeat;
     int m_keepDays = 7;
     qint64 m_maxRows = 2'000'000;
     qint64 m_dropped = 0;

@@ -2,6 +2,8 @@
 
 #include "monitor/status_model.h"
 
+#include <algorithm>
+
 TimelineSample sampleOf(const PortStatus& s, qint64 t) {
     TimelineSample sample;
     sample.t = t;
@@ -37,4 +39,51 @@ TimelineSample sampleOf(const PortStatus& s, qint64 t) {
             sample.sim = sim;
     }
     return sample;
+}
+
+namespace {
+
+// The connected periods sorted, those that overlap or touch joined into one.
+std::vector<Period> joined(std::vector<Period> periods) {
+    std::sort(periods.begin(), periods.end(),
+              [](const Period& a, const Period& b) { return a.from < b.from; });
+    std::vector<Period> out;
+    for (const Period& p : periods) {
+        if (!out.empty() && p.from <= out.back().to)
+            out.back().to = std::max(out.back().to, p.to);
+        else
+            out.push_back(p);
+    }
+    return out;
+}
+
+} // namespace
+
+TimelineView timelineView(const std::vector<TimelineSample>& samples, std::vector<Period> connected,
+                          qint64 from, qint64 to) {
+    TimelineView view;
+    const std::vector<Period> periods = joined(std::move(connected));
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const qint64 gapFrom = std::max(periods[i].to, from);
+        const qint64 gapTo = std::min(i + 1 < periods.size() ? periods[i + 1].from : to, to);
+        if (gapFrom < gapTo)
+            view.gaps.push_back({gapFrom, gapTo});
+    }
+    std::size_t gap = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        qint64 a = std::max(samples[i].t, from);
+        const qint64 b = std::min(i + 1 < samples.size() ? samples[i + 1].t : to, to);
+        // The state holds up to each gap it meets and not through it.
+        while (gap < view.gaps.size() && view.gaps[gap].to <= a)
+            ++gap;
+        for (std::size_t g = gap; a < b; ++g) {
+            const qint64 end = g < view.gaps.size() ? std::min(b, view.gaps[g].from) : b;
+            if (a < end)
+                view.spans.push_back({{a, end}, samples[i]});
+            if (g >= view.gaps.size())
+                break;
+            a = std::max(a, view.gaps[g].to);
+        }
+    }
+    return view;
 }

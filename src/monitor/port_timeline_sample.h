@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <limits>
+#include <vector>
 
 struct PortStatus;
 
@@ -29,3 +30,28 @@ struct TimelineSample {
 
 // The state a port's cell shows, as a sample at moment t.
 TimelineSample sampleOf(const PortStatus& status, qint64 t);
+
+// A span of time, from..to (ms since the epoch).
+struct Period {
+    qint64 from = 0;
+    qint64 to = 0;
+    bool operator==(const Period&) const = default;
+};
+
+// What a port's chart draws over from..to: each sample's state holds until the next sample but never into a
+// period the console was not connected (a gap); those periods are the gaps between the connected periods
+// and after the last one that ended. Before the first connected period nothing is known of the connection
+// (a file written before connections were recorded), so no gap is drawn there.
+struct TimelineView {
+    struct Span {
+        Period period;
+        TimelineSample state;
+    };
+    std::vector<Span> spans;  // in time order
+    std::vector<Period> gaps; // in time order
+};
+
+// `connected`: the connected periods that overlap from..to and the last one that ended before it, in any
+// order, overlapping or not (a connection still running reaches to `to`).
+TimelineView timelineView(const std::vector<TimelineSample>& samples, std::vector<Period> connected,
+                          qint64 from, qint64 to);

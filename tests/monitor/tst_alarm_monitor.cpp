@@ -188,24 +188,79 @@ private slots:
         rules.asrCalls = 4;
         rules.tone = true;
         AlarmRig rig(rules);
+        qint64 made = kAlarmBase - kHour;
+        const auto call = [&](int sim, bool answered) {
+            rig.alarms.callRecorded(1, sim, made += kMin, answered);
+        };
         for (bool answered : {true, false, false})
-            rig.alarms.callRecorded(1, 2, answered);
+            call(2, answered);
         QVERIFY(rig.open().isEmpty()); // three calls are not yet four
         rig.advance(1000);
-        rig.alarms.callRecorded(1, 2, false); // 1 of 4
+        call(2, false); // 1 of 4
         QCOMPARE(rig.open(), QStringList{"answer rate 1 2 +1s"});
+        // SIMs are numbered 1 to 4 for the operator: the records' SIM 2 is the third.
+        QCOMPARE(rig.alarms.openAlarms().front().text,
+                 QStringLiteral("SIM 3 of port 1: 1 of its last 4 calls answered (below 50 %)"));
         QCOMPARE(int(rig.tones.played().size()), 1);
         QVERIFY(!rig.tones.played().front().pcm.isEmpty());
         // Another SIM's calls change nothing of this one.
         for (int i = 0; i < 4; ++i)
-            rig.alarms.callRecorded(1, 3, true);
-        rig.alarms.callRecorded(1, 2, true); // 1 of 4: the first call fell out
+            call(3, true);
+        call(2, true); // 1 of 4: the first call fell out
         QCOMPARE(rig.open().size(), 1);
         rig.advance(1000);
-        rig.alarms.callRecorded(1, 2, true); // 2 of 4 = 50 %: not below
+        call(2, true); // 2 of 4 = 50 %: not below
         QVERIFY(rig.open().isEmpty());
         QCOMPARE(rig.recorded(), QStringList{"answer rate 1 +1s..+2s"});
         QCOMPARE(int(rig.tones.played().size()), 1);
+    }
+
+    // Calls of SIM 1 of port 1 ("a" answered, "n" not), each made a minute after the one before and stored
+    // in the order `arrival` gives (digits: the call's place in time, from 0), during one download.
+    void aDownloadIsJudgedOnceOverTheCallsInTheOrderTheyWereMade_data() {
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QList<int>>("arrival");
+        QTest::addColumn<QStringList>("open");
+        QTest::addColumn<QStringList>("recorded");
+        const QList<int> inOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        // Judged call by call these would raise and clear the alarm again and again.
+        QTest::newRow("flapping backlog ending well")
+            << "nnnnaaaannnnaaaa" << inOrder << QStringList{} << QStringList{};
+        QTest::newRow("flapping backlog ending badly")
+            << "aaaannnnaaaannnn" << inOrder << QStringList{"answer rate 1 0 +60s"}
+            << QStringList{"answer rate 1 +60s..open"};
+        // The newest calls went unanswered, though their records came first.
+        QTest::newRow("newest calls stored first")
+            << "aaaaaaaannnnnnnn" << QList<int>{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7}
+            << QStringList{"answer rate 1 0 +60s"} << QStringList{"answer rate 1 +60s..open"};
+        QTest::newRow("oldest calls stored last")
+            << "nnnnnnnnaaaaaaaa" << QList<int>{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7}
+            << QStringList{} << QStringList{};
+    }
+    void aDownloadIsJudgedOnceOverTheCallsInTheOrderTheyWereMade() {
+        QFETCH(QString, calls);
+        QFETCH(QList<int>, arrival);
+        QFETCH(QStringList, open);
+        QFETCH(QStringList, recorded);
+        AlarmRules rules;
+        rules.asrPercent = 50;
+        rules.asrCalls = 4;
+        AlarmRig rig(rules);
+        QSignalSpy changed(&rig.alarms, &AlarmMonitor::alarmsChanged);
+        rig.alarms.setDownloading(true);
+        for (int place : arrival) {
+            rig.alarms.callRecorded(1, 0, kAlarmBase - kHour + place * kMin, calls[place] == u'a');
+            rig.advance(100);
+        }
+        rig.advance(60 * 1000 - 1600);
+        QVERIFY(rig.open().isEmpty()); // nothing is judged while the download runs
+        rig.alarms.setDownloading(false);
+        QCOMPARE(rig.open(), open);
+        QCOMPARE(rig.recorded(), recorded);
+        QCOMPARE(changed.count(), open.size());
+        // A record stored after the download, of a call older than the SIM's last four, changes nothing.
+        rig.alarms.callRecorded(1, 0, kAlarmBase - 2 * kHour, calls.back() != u'a');
+        QCOMPARE(rig.open(), open);
     }
 
     void turningARuleOffEndsItsAlarm() {

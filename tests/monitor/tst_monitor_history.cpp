@@ -1,5 +1,6 @@
 #include "model/esn_names.h"
 #include "monitor/monitor_history.h"
+#include "monitor/ui/alarm_history_dialog.h"
 #include "monitor/ui/alarm_panel.h"
 #include "monitor/ui/port_cell.h"
 #include "monitor/ui/sim_status_window.h"
@@ -8,11 +9,16 @@
 #include "seams/color_chooser.h"
 #include "test_main.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 using monitorrig::Fixture;
@@ -51,7 +57,27 @@ struct HistoryConsole {
         f.console.connection().ConnectToggle("disconnect", false);
         return f.until([this] { return !f.sim.hasClient(); }, 5000);
     }
+    // Downloads the gateway's call records as "Get CDR" does, once the read sequence is over.
+    bool download() {
+        if (!f.until([this] { return !f.console.loadingBar().isStarted(); }, 5000))
+            return false;
+        f.console.cdrDownload().Start();
+        return f.until([this] { return !f.console.cdrDownload().isActive(); }, 120000);
+    }
+    qint64 wallNow() const { return kHistoryBase + offset + f.time.now(); }
 };
+
+// A call of SIM 1 of port 1 made at `made` (the gateway's clock), answered or not.
+gwsim::SimCall callOf(const QDateTime& made, bool answered) {
+    gwsim::SimCall call;
+    call.port = 1;
+    call.sim = 0;
+    call.originated = made;
+    if (answered)
+        call.answered = made.addSecs(5);
+    call.disconnected = made.addSecs(answered ? 65 : 20);
+    return call;
+}
 
 // The shapes in which an earlier run's history file can turn up unusable.
 void spoilHistory(const QString& path, const QString& shape) {
@@ -223,6 +249,205 @@ private slots:
         QCOMPARE(int(samples.size()), 3); // unregistered, registered, unknown once the files were forgotten
         QCOMPARE(samples[0].registration, Registration::Unregistered);
         QCOMPARE(samples[1].registration, Registration::Registered);
+    }
+
+    // The gateway holds a backlog whose records are not in the order the calls were made: the newest calls
+    // went unanswered, and in the order of the records the answer rate would fall and recover twice.
+    void aDownloadedBacklogRaisesTheAnswerRateAlarmOnceOverTheLatestCalls() {
+        HistoryConsole c;
+        AlarmRules rules;
+        rules.asrPercent = 50;
+        rules.asrCalls = 4;
+        c.f.monitor().alarms().setRules(rules);
+        const QDateTime first(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
+        // Calls 0-7 answered, 8-15 not; stored on the gateway as 8-11, 0-3, 12-15, 4-7.
+        for (int block : {2, 0, 3, 1})
+            for (int i = block * 4; i < block * 4 + 4; ++i)
+                c.f.sim.cdr().addCall(callOf(first.addSecs(i * 600), i < 8));
+        c.f.sim.listen();
+        QVERIFY(c.connect());
+        const QString path = c.historyPath();
+        QSignalSpy changed(&c.f.monitor().alarms(), &AlarmMonitor::alarmsChanged);
+        QVERIFY(c.download());
+        QCOMPARE(c.f.sim.cdr().held(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 1);
+        QCOMPARE(c.f.monitor().alarms().openAlarms().front().text,
+                 QStringLiteral("SIM 1 of port 1: 0 of its last 4 calls answered (below 50 %)"));
+        MonitorHistory file;
+        QVERIFY(file.open(path));
+        const auto rows = file.alarms();
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.front().kind, QStringLiteral("answer rate"));
+        QCOMPARE(rows.front().ended, qint64(0));
+    }
+
+    // The console is away for 13 minutes: the chart's bands and line have a gap exactly over that time.
+    void aPeriodWithoutConnectionIsAGapInTheChart() {
+        HistoryConsole c;
+        std::vector<qint64> sessions; // when a session came up or ended, on the console's clock
+        QObject::connect(&c.f.console.connection(), &ConnectionControl::sessionChanged,
+                         [&](bool) { sessions.push_back(c.wallNow()); });
+        c.f.sim.listen();
+        QVERIFY(c.connect());
+        c.f.sim.sendIndication("110,23");
+        c.f.sim.sendIndication("110,25,45");
+        c.f.sim.sendIndication("111,4,00012:34");
+        testsupport::advance(c.f.time, 5 * 60 * 1000, 1000);
+        QVERIFY(c.disconnect());
+        testsupport::advance(c.f.time, 13 * 60 * 1000, 1000);
+        QVERIFY(c.connect());
+        c.f.sim.sendIndication("110,25,40");
+        testsupport::advance(c.f.time, 2 * 60 * 1000, 1000);
+        QCOMPARE(int(sessions.size()), 3);
+        const qint64 lost = sessions[1], back = sessions[2];
+
+        ScriptedColorChooser chooser;
+        SimStatusWindow window(c.f.monitor(), c.f.time, chooser, c.f.prompter);
+        window.resize(1100, 900);
+        window.show();
+        window.timeline()->redraw();
+        for (int port : {1, 2}) {
+            const TimelineView& view = window.timeline()->strip(port)->view();
+            QCOMPARE(view.gaps, (std::vector<Period>{{lost, back}}));
+            for (const TimelineView::Span& span : view.spans)
+                QVERIFY(span.period.to <= lost || span.period.from >= back);
+        }
+        const std::vector<QList<QPointF>> runs = window.timeline()->signalRuns(1);
+        QVERIFY(runs.size() >= 2);
+        for (const QList<QPointF>& run : runs)
+            QVERIFY(run.last().x() <= double(lost) || run.first().x() >= double(back));
+        QCOMPARE(runs.front().last().x(), double(lost));
+        // Its times are the gap's tool tip.
+        StateStrip* strip = window.timeline()->strip(1);
+        const QString tip = QStringLiteral("No connection from %1 to %2")
+                                .arg(QDateTime::fromMSecsSinceEpoch(lost).toString("yyyy-MM-dd HH:mm:ss"),
+                                     QDateTime::fromMSecsSinceEpoch(back).toString("yyyy-MM-dd HH:mm:ss"));
+        bool found = false;
+        for (int x = 0; x < strip->width() && !found; ++x)
+            found = strip->toolTipAt(QPoint(x, strip->height() / 2)) == tip;
+        QVERIFY2(found, qPrintable(tip));
+        window.grab().save("/work/shots/alarms/timeline_gap.png");
+    }
+
+    // The open alarms show their whole text; the history window lists every alarm recorded, filters them
+    // and exports what it shows.
+    void theAlarmWindowShowsWholeTextsAndAFilterableExportableHistory() {
+        HistoryConsole c;
+        AlarmRules rules;
+        rules.unregisteredMinutes = 2;
+        rules.asrPercent = 50;
+        rules.asrCalls = 2;
+        c.f.monitor().alarms().setRules(rules);
+        const QString path = c.f.console.paths().inDataDir("MonitorHG7.db");
+        c.f.monitor().attachHistory(path);
+        const auto feed = [&c](const QString& line) { c.f.console.objSpool().AnalyzeCmd(line, false); };
+        feed("I_ALR110,24");
+        testsupport::advance(c.f.time, 2 * 60 * 1000 + 30 * 1000, 1000);
+        feed("I_ALR110,23"); // port 1's alarm ends after 30 seconds
+        feed("I_ALR120,24");
+        testsupport::advance(c.f.time, 2 * 60 * 1000 + 500, 1000); // port 2's alarm stays open
+        c.f.monitor().alarms().callRecorded(2, 3, kHistoryBase - 60000, false);
+        c.f.monitor().alarms().callRecorded(2, 3, kHistoryBase - 30000, false);
+        QCOMPARE(int(c.f.monitor().alarms().openAlarms().size()), 2);
+
+        ScriptedColorChooser chooser;
+        SimStatusWindow window(c.f.monitor(), c.f.time, chooser, c.f.prompter);
+        window.resize(900, 800);
+        window.show();
+        c.f.settle(50);
+        QTreeWidget* open = window.findChild<QTreeWidget*>("lstAlarms");
+        QCOMPARE(open->topLevelItemCount(), 2);
+        const QFontMetrics metrics = open->fontMetrics();
+        for (int row = 0; row < 2; ++row) {
+            QTreeWidgetItem* item = open->topLevelItem(row);
+            QCOMPARE(item->toolTip(2), item->text(2));
+            QVERIFY(open->columnWidth(0) >= metrics.horizontalAdvance(item->text(0)));
+        }
+        // The answer-rate text is wider than its column: its row grows and the text wraps instead.
+        QTreeWidgetItem* longText = open->topLevelItem(1);
+        QVERIFY(longText->text(2).startsWith("SIM 4 of port 2"));
+        QVERIFY(metrics.horizontalAdvance(longText->text(2)) > open->columnWidth(2));
+        QVERIFY(open->visualItemRect(longText).height() >= 2 * metrics.height());
+        QVERIFY(open->visualItemRect(open->topLevelItem(0)).height() < 2 * metrics.height());
+        window.grab().save("/work/shots/alarms/monitor_alarms.png");
+
+        // The answer-rate rule says what it is judged on.
+        window.findChild<QPushButton*>("cmdAlarmRules")->click();
+        auto* rulesDialog = window.findChild<QDialog*>("frmAlarmRules");
+        QVERIFY(rulesDialog);
+        QCOMPARE(
+            rulesDialog->findChild<QLabel*>("lblAlarmAsrNote")->text(),
+            QStringLiteral("Judged on the downloaded call records only: a call counts once its record is "
+                           "downloaded, in the order the calls were made."));
+        rulesDialog->grab().save("/work/shots/alarms/alarm_rules.png");
+        rulesDialog->reject();
+
+        window.findChild<QPushButton*>("cmdAlarmHistory")->click();
+        auto* history = window.findChild<AlarmHistoryDialog*>("frmAlarmHistory");
+        QVERIFY(history);
+        history->resize(1000, 400);
+        QTreeWidget* list = history->findChild<QTreeWidget*>("lstAlarmHistory");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        // Newest first; an open alarm has no end and its duration runs on.
+        const auto when = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HH:mm:ss");
+        };
+        QTreeWidgetItem* asr = list->topLevelItem(0);
+        QCOMPARE(asr->text(3), QStringLiteral("answer rate"));
+        QCOMPARE(asr->text(4), QStringLiteral("2"));
+        QCOMPARE(asr->text(5), QStringLiteral("4"));
+        QCOMPARE(asr->text(1), QString());
+        QCOMPARE(asr->text(6),
+                 QStringLiteral("SIM 4 of port 2: 0 of its last 2 calls answered (below 50 %)"));
+        QTreeWidgetItem* ended = list->topLevelItem(2);
+        QCOMPARE(ended->text(3), QStringLiteral("unregistered"));
+        QCOMPARE(ended->text(0), when(kHistoryBase + 2 * 60 * 1000));
+        QCOMPARE(ended->text(1), when(kHistoryBase + 2 * 60 * 1000 + 30 * 1000));
+        QCOMPARE(ended->text(2), QStringLiteral("0:00:30"));
+        QCOMPARE(ended->text(5), QString());
+        history->grab().save("/work/shots/alarms/alarm_history.png");
+
+        // Filters: ended alarms only; port 2; SIM 4; a text.
+        history->findChild<QComboBox*>("cmbAlarmState")->setCurrentIndex(2);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("1"));
+        history->findChild<QComboBox*>("cmbAlarmState")->setCurrentIndex(0);
+        history->findChild<QComboBox*>("cmbAlarmPort")->setCurrentIndex(2);
+        QCOMPARE(list->topLevelItemCount(), 2);
+        history->findChild<QComboBox*>("cmbAlarmSim")->setCurrentIndex(4);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        history->findChild<QComboBox*>("cmbAlarmSim")->setCurrentIndex(0);
+        history->findChild<QLineEdit*>("txtAlarmFilter")->setText("NOT REGISTERED");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("unregistered"));
+
+        // The export writes what the window shows.
+        const QString csv = c.f.dir.filePath("alarms.csv");
+        history->setSaveChooser([&csv](const QString& filter, std::function<void(const QString&)> done) {
+            QCOMPARE(filter, QStringLiteral("Comma Separated Values file (*.csv)"));
+            done(csv);
+        });
+        history->findChild<QPushButton*>("cmdAlarmExport")->click();
+        QFile written(csv);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QTreeWidgetItem* shown = list->topLevelItem(0);
+        QCOMPARE(
+            QString::fromUtf8(written.readAll()),
+            QStringLiteral("Start,End,Duration,Rule,Port,SIM,Alarm,\r\n%1,,%2,unregistered,2,,Port 2 not "
+                           "registered for more than 2 minutes,\r\n")
+                .arg(shown->text(0), shown->text(2)));
+        QVERIFY(c.f.prompter.prompts().empty());
+
+        // A file that cannot be written is told, by name.
+        const QString folder = c.f.dir.filePath("a folder");
+        QVERIFY(QDir().mkpath(folder));
+        history->exportCsv(folder);
+        QCOMPARE(int(c.f.prompter.prompts().size()), 1);
+        QCOMPARE(c.f.prompter.prompts().front().title, QStringLiteral("Alarm history"));
+        QVERIFY(c.f.prompter.prompts().front().text.startsWith(
+            QStringLiteral("The file %1 could not be written: ").arg(folder)));
+        c.f.monitor().attachHistory(QString());
     }
 
     void reconnectingBringsThePortTimelineBackIntoTheChart() {

@@ -308,6 +308,114 @@ private slots:
         QCOMPARE(rig.timeline->history().sampleCount(), 2);
     }
 
+    // The console was away for 13 minutes, its link lost or the program ended and started again: no
+    // band and no line reaches over that time, which is a gap from the end of one connection to the start
+    // of the next.
+    void aPeriodWithoutConnectionIsAGapInEveryBandAndLine_data() {
+        QTest::addColumn<bool>("programEnded");
+        QTest::newRow("link lost and back") << false;
+        QTest::newRow("program ended and started again") << true;
+    }
+    void aPeriodWithoutConnectionIsAGapInEveryBandAndLine() {
+        QFETCH(bool, programEnded);
+        TimelineRig rig;
+        QVERIFY(rig.timeline->attach(rig.path()));
+        rig.timeline->setConnected(true);
+        const auto showState = [&rig] {
+            rig.feed("I_ALR110,23");
+            rig.feed("I_ALR110,25,45");
+            rig.feed("I_ALR111,4,00012:34");
+        };
+        showState();
+        rig.advance(5 * 60 * 1000 + 500);
+        const qint64 lost = kTimelineBase + rig.status.time.now();
+        if (programEnded) {
+            rig.timeline.reset();
+        } else {
+            rig.timeline->linkClosed();
+            rig.timeline->setConnected(false);
+        }
+        rig.advance(13 * 60 * 1000);
+        const qint64 back = kTimelineBase + rig.status.time.now();
+        rig.feed("I_ALR110,20"); // what the ports show changes while nobody watches
+        if (programEnded) {
+            rig.make();
+            QVERIFY(rig.timeline->attach(rig.path()));
+        }
+        rig.timeline->setConnected(true);
+        showState();
+        rig.advance(60 * 1000);
+        const qint64 now = kTimelineBase + rig.status.time.now();
+        for (int port : {1, 2}) {
+            const TimelineView view = rig.timeline->view(port, kTimelineBase - 60 * 1000, now, 0);
+            QCOMPARE(view.gaps, (std::vector<Period>{{lost, back}}));
+            for (const TimelineView::Span& span : view.spans)
+                QVERIFY2(span.period.to <= lost || span.period.from >= back,
+                         qPrintable(QStringLiteral("port %1: a span from +%2 s to +%3 s")
+                                        .arg(port)
+                                        .arg((span.period.from - kTimelineBase) / 1000)
+                                        .arg((span.period.to - kTimelineBase) / 1000)));
+        }
+        // Port 1's call and signal hold up to the loss and again from the return.
+        const TimelineView view = rig.timeline->view(1, kTimelineBase, now, 0);
+        const auto connectedAt = [&view](qint64 t) {
+            return std::any_of(view.spans.begin(), view.spans.end(), [t](const TimelineView::Span& s) {
+                return s.period.from <= t && t < s.period.to && s.state.call == CallState::Connected &&
+                       s.state.hasSignal();
+            });
+        };
+        QVERIFY(connectedAt(lost - 1));
+        QVERIFY(!connectedAt(lost));
+        QVERIFY(!connectedAt(back - 1));
+        QVERIFY(connectedAt(back));
+        QVERIFY(connectedAt(now - 1));
+    }
+
+    void timelineViewCutsSpansAtEveryGap_data() {
+        QTest::addColumn<QList<qint64>>("sampleTimes");
+        QTest::addColumn<QList<qint64>>("connected"); // from, to pairs
+        QTest::addColumn<QList<qint64>>("spans");     // from, to pairs
+        QTest::addColumn<QList<qint64>>("gaps");      // from, to pairs
+        // Drawn from 0 to 100.
+        QTest::newRow("nothing known of connections")
+            << QList<qint64>{10, 50} << QList<qint64>{} << QList<qint64>{10, 50, 50, 100} << QList<qint64>{};
+        QTest::newRow("one gap inside a state") << QList<qint64>{10} << QList<qint64>{0, 30, 60, 100}
+                                                << QList<qint64>{10, 30, 60, 100} << QList<qint64>{30, 60};
+        QTest::newRow("ended before the range")
+            << QList<qint64>{-20} << QList<qint64>{-50, -10} << QList<qint64>{} << QList<qint64>{0, 100};
+        QTest::newRow("overlapping periods join")
+            << QList<qint64>{5, 70} << QList<qint64>{0, 40, 20, 50, 80, 100} << QList<qint64>{5, 50, 80, 100}
+            << QList<qint64>{50, 80};
+        QTest::newRow("two gaps in one state")
+            << QList<qint64>{0} << QList<qint64>{0, 10, 20, 30, 40, 100}
+            << QList<qint64>{0, 10, 20, 30, 40, 100} << QList<qint64>{10, 20, 30, 40};
+    }
+    void timelineViewCutsSpansAtEveryGap() {
+        QFETCH(QList<qint64>, sampleTimes);
+        QFETCH(QList<qint64>, connected);
+        QFETCH(QList<qint64>, spans);
+        QFETCH(QList<qint64>, gaps);
+        std::vector<TimelineSample> samples;
+        for (qint64 t : sampleTimes) {
+            TimelineSample s;
+            s.t = t;
+            s.signalDb = -70;
+            samples.push_back(s);
+        }
+        std::vector<Period> periods;
+        for (qsizetype i = 0; i + 1 < connected.size(); i += 2)
+            periods.push_back({connected[i], connected[i + 1]});
+        std::reverse(periods.begin(), periods.end()); // any order
+        const TimelineView view = timelineView(samples, periods, 0, 100);
+        QList<qint64> gotSpans, gotGaps;
+        for (const TimelineView::Span& span : view.spans)
+            gotSpans << span.period.from << span.period.to;
+        for (const Period& gap : view.gaps)
+            gotGaps << gap.from << gap.to;
+        QCOMPARE(gotSpans, spans);
+        QCOMPARE(gotGaps, gaps);
+    }
+
     // The chart's longer views read the file when memory does not reach back far enough.
     void aRangeBeforeMemoryIsReadFromTheFile() {
         TimelineRig rig;

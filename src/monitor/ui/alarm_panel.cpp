@@ -1,6 +1,8 @@
 #include "alarm_panel.h"
 
 #include "monitor/alarm_monitor.h"
+#include "settings/date_display.h"
+#include "widgets/wrapping_item_delegate.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -22,17 +24,23 @@ AlarmPanel::AlarmPanel(AlarmMonitor& alarms, QWidget* parent)
     m_list->setObjectName(QStringLiteral("lstAlarms"));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Start"), QStringLiteral("Port"), QStringLiteral("Alarm")});
+    // The start and port as wide as they need; the text takes the rest and wraps rather than being cut.
+    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(true);
-    m_list->setColumnWidth(0, 140);
-    m_list->setColumnWidth(1, 40);
+    new WrappingItemDelegate(m_list);
     m_list->setMinimumHeight(70);
     layout->addWidget(m_list);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    auto* history = new QPushButton(QStringLiteral("Alarm history..."), this);
+    history->setObjectName(QStringLiteral("cmdAlarmHistory"));
+    row->addWidget(history);
     auto* rules = new QPushButton(QStringLiteral("Alarm rules..."), this);
     rules->setObjectName(QStringLiteral("cmdAlarmRules"));
     row->addWidget(rules);
     layout->addLayout(row);
+    connect(history, &QPushButton::clicked, this, &AlarmPanel::historyRequested);
     connect(rules, &QPushButton::clicked, this, &AlarmPanel::rulesRequested);
     connect(&m_alarms, &AlarmMonitor::alarmsChanged, this, &AlarmPanel::refill);
     refill();
@@ -42,10 +50,13 @@ void AlarmPanel::refill() {
     m_list->clear();
     for (const AlarmMonitor::Alarm& a : m_alarms.openAlarms()) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(
-            0, QDateTime::fromMSecsSinceEpoch(a.started).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(0,
+                      datedisplay::moment(QDateTime::fromMSecsSinceEpoch(a.started), m_alarms.dateOrder()));
         item->setText(1, QString::number(a.port));
         item->setText(2, a.text);
+        item->setToolTip(2, a.text);
+        for (int column = 0; column < 3; ++column)
+            item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
         item->setForeground(2, QColor(180, 0, 20));
     }
     setTitle(m_alarms.openAlarms().empty()
@@ -73,6 +84,13 @@ AlarmRulesDialog::AlarmRulesDialog(const AlarmRules& rules, QWidget* parent) : Q
     asrRow->addWidget(new QLabel(QStringLiteral("over the last"), this));
     asrRow->addWidget(m_asrCalls);
     form->addRow(QStringLiteral("SIM answer rate below:"), asrRow);
+    auto* asrNote =
+        new QLabel(QStringLiteral("Judged on the downloaded call records only: a call counts once "
+                                  "its record is downloaded, in the order the calls were made."),
+                   this);
+    asrNote->setObjectName(QStringLiteral("lblAlarmAsrNote"));
+    asrNote->setWordWrap(true);
+    form->addRow(asrNote);
     m_unregistered = spin("txtAlarmUnregistered", 100000, rules.unregisteredMinutes, QStringLiteral(" min"));
     form->addRow(QStringLiteral("Port unregistered longer than:"), m_unregistered);
     m_noCall = spin("txtAlarmNoCall", 10000, rules.noCallHours, QStringLiteral(" h"));

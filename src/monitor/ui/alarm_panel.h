@@ -13,8 +13,9 @@ class QTreeWidget;
 class Prompter;
 
 // The open alarms of the monitor (framAlarms): one row per alarm with its
-// start time, port and text (lstAlarms), and the button that edits the rules
-// (cmdAlarmRules).
+// start time, port and text (lstAlarms), the whole text wrapped and in its
+// tool tip; the button that edits the rules (cmdAlarmRules) and the one that
+// shows every alarm recorded (cmdAlarmHistory).
 class AlarmPanel : public QGroupBox {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
 signals:
     void rulesRequested();
+    void historyRequested();
 
 private:
     void refill();

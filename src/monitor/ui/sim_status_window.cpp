@@ -2,6 +2,7 @@
 
 #include "monitor/gateway_monitor.h"
 #include "monitor/status_model.h"
+#include "monitor/ui/alarm_history_dialog.h"
 #include "monitor/ui/alarm_panel.h"
 #include "monitor/ui/cell_view.h"
 #include "monitor/ui/color_legend_dialog.h"
@@ -199,11 +200,13 @@ void SimStatusWindow::build(TimerSource& timers) {
     framesRow->addWidget(m_alarmPanel, 2);
     layout->addLayout(framesRow);
     connect(m_alarmPanel, &AlarmPanel::rulesRequested, this, &SimStatusWindow::showAlarmRules);
+    connect(m_alarmPanel, &AlarmPanel::historyRequested, this, &SimStatusWindow::showAlarmHistory);
     connect(&m_monitor.alarms(), &AlarmMonitor::alarmsChanged, this, &SimStatusWindow::drawAlarmMarks);
 
     // The ports' history under their cells.
     m_timeline = new TimelinePanel(
         m_monitor.timeline(), timers, [this] { return m_monitor.timeline().now(); }, this);
+    m_timeline->setDateOrderSource([this] { return m_monitor.alarms().dateOrder(); });
     layout->addWidget(m_timeline, 3);
 
     auto* buttons = new QHBoxLayout;
@@ -439,6 +442,16 @@ void SimStatusWindow::showLegend() {
         new ColorLegendDialog(m_monitor.colors(), m_chooser, m_prompter, m_monitor.settingsPath(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+void SimStatusWindow::showAlarmHistory() {
+    if (!m_alarmHistory) {
+        m_alarmHistory = new AlarmHistoryDialog(m_monitor.alarms(), m_prompter, this);
+        m_alarmHistory->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_alarmHistory->refill();
+    m_alarmHistory->show();
+    m_alarmHistory->raise();
 }
 
 void SimStatusWindow::showAlarmRules() {

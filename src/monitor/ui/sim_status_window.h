@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
 
+class AlarmHistoryDialog;
 class AlarmPanel;
 class CellView;
 class ColorChooser;
@@ -73,6 +75,7 @@ private:
     void showDialer();
     void showLegend();
     void showAlarmRules();
+    void showAlarmHistory();
     void drawAlarmMarks();
     void centre(QWidget* floating);
 
@@ -107,4 +110,5 @@ private:
     QMenu* m_menu = nullptr;
     TimelinePanel* m_timeline = nullptr;
     AlarmPanel* m_alarmPanel = nullptr;
+    QPointer<AlarmHistoryDialog> m_alarmHistory;
 };

@@ -3,15 +3,18 @@
 #include "monitor/port_timeline.h"
 #include "seams/timer_source.h"
 
+#include <QAreaSeries>
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
+#include <QToolTip>
 #include <QValueAxis>
 
 namespace {
@@ -48,6 +51,9 @@ QColor callColour(CallState c) {
     return Qt::gray;
 }
 
+// The grey of a period without a connection, under its hatching.
+const QColor kGapColour(200, 200, 200);
+
 QColor simColour(int sim) {
     static const QColor colours[] = {QColor(235, 235, 235), QColor(148, 103, 189), QColor(140, 86, 75),
                                      QColor(227, 119, 194), QColor(127, 127, 127)};
@@ -65,8 +71,8 @@ QSize StateStrip::sizeHint() const {
     return {400, 48};
 }
 
-void StateStrip::setSamples(std::vector<TimelineSample> samples, qint64 from, qint64 to) {
-    m_samples = std::move(samples);
+void StateStrip::setView(TimelineView view, qint64 from, qint64 to) {
+    m_view = std::move(view);
     m_from = from;
     m_to = std::max(to, from + 1);
     update();
@@ -80,6 +86,35 @@ void StateStrip::setInsets(int left, int right) {
     update();
 }
 
+int StateStrip::xOf(qint64 t) const {
+    const int x0 = m_left, x1 = width() - m_right;
+    return x0 + int(double(std::clamp(t, m_from, m_to) - m_from) / double(m_to - m_from) * (x1 - x0));
+}
+
+QString StateStrip::toolTipAt(const QPoint& point) const {
+    for (const Period& gap : m_view.gaps) {
+        const int a = xOf(gap.from), b = std::max(xOf(gap.to), a + 1);
+        if (point.x() >= a && point.x() <= b)
+            return QStringLiteral("No connection from %1 to %2")
+                .arg(datedisplay::moment(QDateTime::fromMSecsSinceEpoch(gap.from), m_order),
+                     datedisplay::moment(QDateTime::fromMSecsSinceEpoch(gap.to), m_order));
+    }
+    return {};
+}
+
+bool StateStrip::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void StateStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int captionWidth = std::max(0, m_left - 4);
@@ -87,29 +122,40 @@ void StateStrip::paintEvent(QPaintEvent*) {
     const int x1 = width() - m_right;
     const int bandHeight = 14;
     const char* captions[] = {"Net", "Call", "SIM"};
-    const auto xOf = [&](qint64 t) {
-        return x0 + int(double(std::clamp(t, m_from, m_to) - m_from) / double(m_to - m_from) * (x1 - x0));
-    };
     for (int band = 0; band < 3; ++band) {
         const int y = 2 + band * (bandHeight + 2);
         p.setPen(Qt::black);
         p.drawText(QRect(0, y, captionWidth, bandHeight), Qt::AlignRight | Qt::AlignVCenter,
                    QLatin1String(captions[band]));
         p.fillRect(QRect(x0, y, x1 - x0, bandHeight), QColor(245, 245, 245));
-        for (std::size_t i = 0; i < m_samples.size(); ++i) {
-            const TimelineSample& s = m_samples[i];
-            const qint64 end = i + 1 < m_samples.size() ? m_samples[i + 1].t : m_to;
-            if (end < m_from || s.t > m_to)
-                continue;
+        for (const TimelineView::Span& span : m_view.spans) {
+            const TimelineSample& s = span.state;
             const QColor colour = band == 0   ? registrationColour(s.registration)
                                   : band == 1 ? callColour(s.call)
                                               : simColour(s.sim);
-            const int a = xOf(s.t), b = std::max(xOf(end), a + 1);
+            const int a = xOf(span.period.from), b = std::max(xOf(span.period.to), a + 1);
             p.fillRect(QRect(a, y, b - a, bandHeight), colour);
             if (band == 2 && s.sim > 0 && b - a > 16) {
                 p.setPen(Qt::white);
                 p.drawText(QRect(a, y, b - a, bandHeight), Qt::AlignCenter, QString::number(s.sim));
             }
+        }
+    }
+    // No connection: one hatched block over the three bands.
+    const int top = 2, height = 3 * bandHeight + 4;
+    for (const Period& gap : m_view.gaps) {
+        const int a = xOf(gap.from), b = std::max(xOf(gap.to), a + 1);
+        const QRect block(a, top, b - a, height);
+        p.fillRect(block, kGapColour);
+        p.fillRect(block, QBrush(QColor(110, 110, 110), Qt::BDiagPattern));
+        const QString label = QStringLiteral("no connection");
+        if (p.fontMetrics().horizontalAdvance(label) + 6 < block.width()) {
+            const QRect text = p.fontMetrics().boundingRect(label).adjusted(-3, -1, 3, 1);
+            QRect box(QPoint(0, 0), text.size());
+            box.moveCenter(block.center());
+            p.fillRect(box, kGapColour);
+            p.setPen(QColor(60, 60, 60));
+            p.drawText(box, Qt::AlignCenter, label);
         }
     }
 }
@@ -139,8 +185,14 @@ TimelinePanel::TimelinePanel(PortTimeline& timeline, TimerSource& timers, std::f
         chart->legend()->hide();
         chart->setMargins(QMargins(2, 2, 2, 2));
         chart->setBackgroundRoundness(0);
-        auto* series = new QLineSeries(chart);
-        chart->addSeries(series);
+        // The gaps first, so everything else is drawn over them.
+        auto* gapUpper = new QLineSeries(chart);
+        auto* gapLower = new QLineSeries(chart);
+        auto* gaps = new QAreaSeries(gapUpper, gapLower);
+        gaps->setName(QStringLiteral("no connection"));
+        gaps->setPen(Qt::NoPen);
+        gaps->setBrush(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
+        chart->addSeries(gaps);
         auto* x = new QDateTimeAxis(chart);
         x->setFormat(QStringLiteral("HH:mm"));
         x->setTickCount(5);
@@ -152,8 +204,8 @@ TimelinePanel::TimelinePanel(PortTimeline& timeline, TimerSource& timers, std::f
         y->setLabelFormat(QStringLiteral("%d"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        gaps->attachAxis(x);
+        gaps->attachAxis(y);
         auto* view = new QChartView(chart, this);
         view->setObjectName(QStringLiteral("chtTimeline_%1").arg(port));
         view->setRenderHint(QPainter::Antialiasing);
@@ -167,7 +219,8 @@ TimelinePanel::TimelinePanel(PortTimeline& timeline, TimerSource& timers, std::f
         column->addWidget(strip);
         ports->addLayout(column);
         m_charts[std::size_t(port - 1)] = view;
-        m_signal[std::size_t(port - 1)] = series;
+        m_gapAreas[std::size_t(port - 1)] = gaps;
+        m_levelAxes[std::size_t(port - 1)] = y;
         m_axes[std::size_t(port - 1)] = x;
         m_strips[std::size_t(port - 1)] = strip;
     }
@@ -207,24 +260,66 @@ void TimelinePanel::redraw() {
                                      : std::max(m_timeline.firstTime(1), m_timeline.firstTime(2));
             from = first >= 0 ? std::min(first, now - 60 * 1000) : now - kHourMs;
         }
-        std::vector<TimelineSample> samples = m_timeline.range(port, from, now, kMaxPoints);
-        QList<QPointF> points;
-        points.reserve(qsizetype(samples.size() * 2 + 1));
-        // A step line: each level holds until the next sample; a gap while the signal is unknown.
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const TimelineSample& s = samples[i];
-            const qint64 end = i + 1 < samples.size() ? samples[i + 1].t : now;
-            if (!s.hasSignal())
-                continue;
-            points << QPointF(double(std::max(s.t, from)), s.signalDb) << QPointF(double(end), s.signalDb);
-        }
-        m_signal[std::size_t(port - 1)]->replace(points);
+        TimelineView view = m_timeline.view(port, from, now, kMaxPoints);
+        drawSignal(port, view);
+        drawGaps(port, view, from, now);
         const qint64 span = now - from;
         m_axes[std::size_t(port - 1)]->setFormat(span > 20 * kHourMs     ? QStringLiteral("dd.MM HH:mm")
                                                  : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
                                                                          : QStringLiteral("HH:mm:ss"));
         m_axes[std::size_t(port - 1)]->setRange(QDateTime::fromMSecsSinceEpoch(from),
                                                 QDateTime::fromMSecsSinceEpoch(now));
-        m_strips[std::size_t(port - 1)]->setSamples(std::move(samples), from, now);
+        if (m_dateOrder)
+            m_strips[std::size_t(port - 1)]->setDateOrder(m_dateOrder());
+        m_strips[std::size_t(port - 1)]->setView(std::move(view), from, now);
     }
+}
+
+void TimelinePanel::drawSignal(int port, const TimelineView& view) {
+    // A step line: each level holds over its span; a gap or an unknown level breaks the line.
+    std::vector<QList<QPointF>> runs;
+    qint64 runEnd = -1;
+    for (const TimelineView::Span& span : view.spans) {
+        if (!span.state.hasSignal())
+            continue;
+        if (runs.empty() || span.period.from != runEnd)
+            runs.emplace_back();
+        runs.back() << QPointF(double(span.period.from), span.state.signalDb)
+                    << QPointF(double(span.period.to), span.state.signalDb);
+        runEnd = span.period.to;
+    }
+    std::vector<QLineSeries*>& lines = m_signal[std::size_t(port - 1)];
+    QChart* chart = m_charts[std::size_t(port - 1)]->chart();
+    while (lines.size() < runs.size()) {
+        auto* line = new QLineSeries(chart);
+        line->setColor(QColor(31, 119, 180));
+        chart->addSeries(line);
+        line->attachAxis(m_axes[std::size_t(port - 1)]);
+        line->attachAxis(m_levelAxes[std::size_t(port - 1)]);
+        lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i]->replace(i < runs.size() ? runs[i] : QList<QPointF>());
+}
+
+void TimelinePanel::drawGaps(int port, const TimelineView& view, qint64 from, qint64 to) {
+    QList<QPointF> upper, lower;
+    const double bottom = m_levelAxes[std::size_t(port - 1)]->min();
+    const double top = m_levelAxes[std::size_t(port - 1)]->max();
+    for (const Period& gap : view.gaps)
+        upper << QPointF(double(gap.from), bottom) << QPointF(double(gap.from), top)
+              << QPointF(double(gap.to), top) << QPointF(double(gap.to), bottom);
+    if (!upper.isEmpty())
+        lower << QPointF(double(from), bottom) << QPointF(double(to), bottom);
+    QAreaSeries* area = m_gapAreas[std::size_t(port - 1)];
+    area->upperSeries()->replace(upper);
+    area->lowerSeries()->replace(lower);
+}
+
+std::vector<QList<QPointF>> TimelinePanel::signalRuns(int port) const {
+    std::vector<QList<QPointF>> runs;
+    for (const QLineSeries* line : m_signal[std::size_t(port - 1)])
+        if (line->count() > 0)
+            runs.push_back(line->points());
+    return runs;
 }
