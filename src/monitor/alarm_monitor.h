@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/port_timeline_sample.h"
+#include "settings/date_display.h"
 #include "settings/monitor_history_settings.h"
 
 #include <QObject>
@@ -78,6 +79,9 @@ public:
     const AlarmRules& rules() const { return m_rules; }
     // The zone of the working time (the computer's by default).
     void setTimeZone(const QTimeZone& zone);
+    // How the alarms' views write dates (the console's date-order setting).
+    void setDateOrder(datedisplay::DateOrder order) { m_dateOrder = order; }
+    datedisplay::DateOrder dateOrder() const { return m_dateOrder; }
     // Where alarms are recorded (nullptr: nowhere); alarms already open are recorded there now.
     void setHistory(MonitorHistory* history);
 
@@ -115,6 +119,7 @@ private:
     StatusModel& m_status;
     TonePlayer* m_tones;
     std::function<qint64()> m_now;
+    datedisplay::DateOrder m_dateOrder = datedisplay::DateOrder::YearFirst;
     std::unique_ptr<Timer> m_timer;
     AlarmRules m_rules;
     WorkingTime m_work;

@@ -42,8 +42,8 @@ void AlarmPanel::refill() {
     m_list->clear();
     for (const AlarmMonitor::Alarm& a : m_alarms.openAlarms()) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(
-            0, QDateTime::fromMSecsSinceEpoch(a.started).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(0,
+                      datedisplay::moment(QDateTime::fromMSecsSinceEpoch(a.started), m_alarms.dateOrder()));
         item->setText(1, QString::number(a.port));
         item->setText(2, a.text);
         item->setForeground(2, QColor(180, 0, 20));

@@ -220,9 +220,10 @@ void TimelinePanel::redraw() {
         }
         m_signal[std::size_t(port - 1)]->replace(points);
         const qint64 span = now - from;
-        m_axes[std::size_t(port - 1)]->setFormat(span > 20 * kHourMs     ? QStringLiteral("dd.MM HH:mm")
-                                                 : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
-                                                                         : QStringLiteral("HH:mm:ss"));
+        m_axes[std::size_t(port - 1)]->setFormat(
+            span > 20 * kHourMs ? datedisplay::dayFormat(m_timeline.dateOrder()) + QStringLiteral("<br>HH:mm")
+            : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
+                                    : QStringLiteral("HH:mm:ss"));
         m_axes[std::size_t(port - 1)]->setRange(QDateTime::fromMSecsSinceEpoch(from),
                                                 QDateTime::fromMSecsSinceEpoch(now));
         m_strips[std::size_t(port - 1)]->setSamples(std::move(samples), from, now);
