@@ -226,8 +226,12 @@ void Console::reloadGroups() {
 void Console::loadCdrSettings() {
     m_cdrSettings = CdrSettings::loadAtStart(m_paths);
     m_clock.setDateFormat(m_cdrSettings.DateFormat);
+    // The console's own views (journal, alarms, timelines, statistics) write dates in the same order.
+    const datedisplay::DateOrder order = datedisplay::orderOf(m_cdrSettings.DateFormat);
+    m_diagnostics->journalTable().setDateOrder(order);
+    m_monitor->alarms().setDateOrder(order);
+    m_monitor->timeline().setDateOrder(order);
     m_cdrDownload.setDateFormat(m_cdrSettings.DateFormat);
-    m_monitor->alarms().setDateOrder(datedisplay::orderOf(m_cdrSettings.DateFormat));
     m_cdrDownload.setDownLimit(m_cdrSettings.DownLimit);
     // A store the settings name but that names no server leaves the records in the data folder.
     m_callsReport.useStore(m_cdrSettings.Store);

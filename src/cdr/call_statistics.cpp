@@ -323,7 +323,7 @@ Figures fold(const std::vector<Bucket>& buckets, const QDate& from, const QDate&
     return f;
 }
 
-std::vector<QStringList> table(const Figures& f) {
+std::vector<QStringList> table(const Figures& f, datedisplay::DateOrder order) {
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("Figure"), QStringLiteral("Period"), QStringLiteral("Port"),
                     QStringLiteral("SIM"), QStringLiteral("Calls"), QStringLiteral("Answered"),
@@ -336,15 +336,17 @@ std::vector<QStringList> table(const Figures& f) {
                            QString::number(c.acd())};
     };
     for (const HourFigure& h : f.perHour)
-        rows.push_back(QStringList{QStringLiteral("hour"),
-                                   h.hour.toString(QStringLiteral("yyyy-MM-dd HH:00")), subjectPort,
-                                   subjectSim} +
-                       counts(h.counts));
+        rows.push_back(
+            QStringList{QStringLiteral("hour"),
+                        datedisplay::day(h.hour.date(), order) + h.hour.toString(QStringLiteral(" HH:00")),
+                        subjectPort, subjectSim} +
+            counts(h.counts));
     for (const DayFigure& d : f.perDay)
         rows.push_back(
-            QStringList{QStringLiteral("day"), d.day.toString(Qt::ISODate), subjectPort, subjectSim} +
+            QStringList{QStringLiteral("day"), datedisplay::day(d.day, order), subjectPort, subjectSim} +
             counts(d.counts));
-    const QString period = f.from.toString(Qt::ISODate) + QStringLiteral(" to ") + f.to.toString(Qt::ISODate);
+    const QString period =
+        datedisplay::day(f.from, order) + QStringLiteral(" to ") + datedisplay::day(f.to, order);
     for (const GroupFigure& g : f.perPort)
         rows.push_back(QStringList{QStringLiteral("port"), period, g.port, all} + counts(g.counts));
     for (const GroupFigure& g : f.perSim)

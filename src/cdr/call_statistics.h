@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/date_display.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -122,8 +124,8 @@ Figures fold(const std::vector<Bucket>& buckets, const QDate& from, const QDate&
 
 // The figures as one table, header first: what the statistics view lists and
 // exports. Columns "Figure", "Period", "Port", "SIM", "Calls", "Answered",
-// "ASR %", "ACD (s)".
-std::vector<QStringList> table(const Figures& figures);
+// "ASR %", "ACD (s)". Days are written in the console's date order.
+std::vector<QStringList> table(const Figures& figures, datedisplay::DateOrder order);
 
 // The ports and SIMs the buckets name, sorted, for the subject choice.
 QStringList portsOf(const std::vector<Bucket>& buckets);

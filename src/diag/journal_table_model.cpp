@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <limits>
 
 JournalTableModel::JournalTableModel(WriteJournalStore& store, QObject* parent)
     : QAbstractTableModel(parent), m_store(store) {
@@ -25,14 +26,37 @@ void JournalTableModel::reload() {
     emit countChanged();
 }
 
-bool JournalTableModel::matches(const JournalEntry& entry) const {
-    if (m_filter.esn && entry.esn != *m_filter.esn)
-        return false;
-    return !m_filter.outcome || entry.outcome == *m_filter.outcome;
+void JournalTableModel::setDateOrder(datedisplay::DateOrder order) {
+    m_dateOrder = order;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, TimeColumn), index(rowCount() - 1, TimeColumn));
+}
+
+std::vector<QStringList> JournalTableModel::exportTable(QString* error) {
+    bool ok = false;
+    const std::vector<JournalEntry> entries = m_store.entries(m_filter, std::numeric_limits<int>::max(), &ok);
+    std::vector<QStringList> rows;
+    if (!ok) {
+        if (error)
+            *error = m_store.lastError();
+        return rows;
+    }
+    rows.reserve(entries.size() + 1);
+    QStringList header;
+    for (int column = 0; column < ColumnCount; ++column)
+        header << headerData(column, Qt::Horizontal).toString();
+    rows.push_back(header);
+    for (const JournalEntry& entry : entries) {
+        QStringList row;
+        for (int column = 0; column < ColumnCount; ++column)
+            row << text(entry, column);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 void JournalTableModel::added(const JournalEntry& entry) {
-    if (!matches(entry))
+    if (!m_filter.admits(entry))
         return;
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.push_front(entry);
@@ -78,6 +102,27 @@ QString JournalTableModel::outcomeShown(const JournalEntry& entry) const {
     return sayFailure ? text + QStringLiteral(" (") + failure + QLatin1Char(')') : text;
 }
 
+QString JournalTableModel::text(const JournalEntry& entry, int column) const {
+    switch (Column(column)) {
+    case TimeColumn:
+        return QDateTime::fromMSecsSinceEpoch(entry.timeMs)
+            .toString(datedisplay::dayFormat(m_dateOrder) + QStringLiteral(" HH:mm:ss.zzz"));
+    case GatewayColumn:
+        return entry.esn.isEmpty() ? QStringLiteral("(no ESN)") : entry.esn;
+    case AddressColumn:
+        return entry.address;
+    case CaptionColumn:
+        return entry.caption;
+    case LineColumn:
+        return entry.line;
+    case OutcomeColumn:
+        return outcomeShown(entry);
+    case ColumnCount:
+        break;
+    }
+    return QString();
+}
+
 int JournalTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
@@ -92,26 +137,8 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const {
     const JournalEntry& entry = m_rows[std::size_t(index.row())];
     if (role == OutcomeRole)
         return entry.outcome;
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        switch (Column(index.column())) {
-        case TimeColumn:
-            return QDateTime::fromMSecsSinceEpoch(entry.timeMs)
-                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        case GatewayColumn:
-            return entry.esn.isEmpty() ? QStringLiteral("(no ESN)") : entry.esn;
-        case AddressColumn:
-            return entry.address;
-        case CaptionColumn:
-            return entry.caption;
-        case LineColumn:
-            return entry.line;
-        case OutcomeColumn:
-            return outcomeShown(entry);
-        case ColumnCount:
-            break;
-        }
-        return {};
-    }
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return text(entry, index.column());
     if (role == Qt::ForegroundRole && index.column() == OutcomeColumn) {
         switch (WriteJournal::Outcome(entry.outcome)) {
         case WriteJournal::Outcome::Confirmed:
@@ -134,6 +161,6 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char* const headers[ColumnCount] = {"Time",    "Gateway", "Address",
-                                                     "Caption", "Line",    "Outcome"};
+                                                     "Caption", "Outcome", "Line"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(headers[section]) : QVariant();
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "settings/date_display.h"
 #include "write_journal_store.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <deque>
+#include <vector>
 
 // The write journal as a table, newest entry first: time, gateway, address,
-// caption, line and outcome. A filter picks one gateway and/or one outcome; the
+// caption, outcome and line. A filter picks one gateway and/or one outcome; the
 // newest kShownRows matching entries are shown. Entries noted or settled while
-// the table is shown appear at once.
+// the table is shown appear at once. Times are written in the console's date order.
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -17,8 +20,8 @@ public:
         GatewayColumn,
         AddressColumn,
         CaptionColumn,
-        LineColumn,
         OutcomeColumn,
+        LineColumn, // last: the one text that can be longer than the window
         ColumnCount
     };
     // The entry's outcome code (0: none) under this role, for every column.
@@ -40,6 +43,10 @@ public:
     QStringList gateways() { return m_store.gateways(); }
     // The text the outcome column shows for an entry.
     QString outcomeShown(const JournalEntry& entry) const;
+    void setDateOrder(datedisplay::DateOrder order);
+    // Every entry matching the filter, not only those shown, newest first, as the table writes them,
+    // after the line of column headers; empty (and the reason in *error) when the journal cannot be read.
+    std::vector<QStringList> exportTable(QString* error = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -51,7 +58,7 @@ signals:
     void countChanged();
 
 private:
-    bool matches(const JournalEntry& entry) const;
+    QString text(const JournalEntry& entry, int column) const;
     void added(const JournalEntry& entry);
     void changed(qint64 id, int failure, int outcome);
 
@@ -60,4 +67,5 @@ private:
     std::deque<JournalEntry> m_rows;
     qint64 m_matching = 0;
     bool m_readOk = true;
+    datedisplay::DateOrder m_dateOrder = datedisplay::DateOrder::YearFirst;
 };

@@ -22,7 +22,20 @@ constexpr int kLayout = 1;
 
 const char* const kColumns = "id,time_ms,esn,address,caption,line,failure,outcome";
 
-// The WHERE clause of a filter and its values, in order.
+// The failure an outcome filter also finds: a line noted as refused (or unanswered) shows it beside
+// whatever the operator made of it.
+std::optional<int> failureNamedBy(int outcome) {
+    switch (WriteJournal::Outcome(outcome)) {
+    case WriteJournal::Outcome::Refused:
+        return int(WriteJournal::Failure::Refused);
+    case WriteJournal::Outcome::NoAnswer:
+        return int(WriteJournal::Failure::NoAnswer);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The WHERE clause of a filter and its values, in order; the same rule as JournalFilter::admits.
 QString whereOf(const JournalFilter& filter, QVariantList& values) {
     QStringList parts;
     if (filter.esn) {
@@ -32,6 +45,9 @@ QString whereOf(const JournalFilter& filter, QVariantList& values) {
     if (filter.outcome) {
         if (*filter.outcome == 0) {
             parts << QStringLiteral("outcome IS NULL");
+        } else if (const std::optional<int> failure = failureNamedBy(*filter.outcome)) {
+            parts << QStringLiteral("(outcome = ? OR failure = ?)");
+            values << *filter.outcome << *failure;
         } else {
             parts << QStringLiteral("outcome = ?");
             values << *filter.outcome;
@@ -41,6 +57,15 @@ QString whereOf(const JournalFilter& filter, QVariantList& values) {
 }
 
 } // namespace
+
+bool JournalFilter::admits(const JournalEntry& entry) const {
+    if (esn && entry.esn != *esn)
+        return false;
+    if (!outcome || entry.outcome == *outcome)
+        return true;
+    const std::optional<int> failure = *outcome == 0 ? std::nullopt : failureNamedBy(*outcome);
+    return failure && entry.failure == *failure;
+}
 
 WriteJournalStore::WriteJournalStore(QString path, QObject* parent)
     : QObject(parent), m_path(std::move(path)),

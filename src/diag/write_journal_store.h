@@ -24,10 +24,14 @@ struct JournalEntry {
     int outcome = 0;   // 0 (no outcome yet, or never), or a WriteJournal::Outcome
 };
 
-// Which entries to read: one gateway or all, one outcome or all (0 = those without outcome).
+// Which entries to read: one gateway or all, one outcome or all (0 = those without outcome). An
+// outcome picks every entry whose shown outcome names it: "refused" also finds a line the gateway
+// refused that the operator then skipped or abandoned ("abandoned by Abort (refused)").
 struct JournalFilter {
     std::optional<QString> esn;
     std::optional<int> outcome;
+
+    bool admits(const JournalEntry& entry) const;
 };
 
 // The write journal in one SQLite file, data/WriteJournal.db: one row per line

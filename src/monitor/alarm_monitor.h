@@ -83,6 +83,9 @@ public:
     const AlarmRules& rules() const { return m_rules; }
     // The zone of the working time (the computer's by default).
     void setTimeZone(const QTimeZone& zone);
+    // How the alarms' views write dates (the console's date-order setting).
+    void setDateOrder(datedisplay::DateOrder order) { m_dateOrder = order; }
+    datedisplay::DateOrder dateOrder() const { return m_dateOrder; }
     // Where alarms are recorded (nullptr: nowhere); alarms already open are recorded there now.
     void setHistory(MonitorHistory* history);
 
@@ -99,9 +102,6 @@ public:
     // Every alarm of the gateway: those its history file holds, and those open but not written there.
     std::vector<MonitorHistory::AlarmRow> history() const;
     qint64 now() const { return m_now(); }
-    // How the alarm views write dates (the console's date-order setting).
-    void setDateOrder(datedisplay::DateOrder order) { m_dateOrder = order; }
-    datedisplay::DateOrder dateOrder() const { return m_dateOrder; }
     bool portAlarmed(int port) const;
     static QString kindName(Kind kind);
 
@@ -141,12 +141,12 @@ private:
     StatusModel& m_status;
     TonePlayer* m_tones;
     std::function<qint64()> m_now;
+    datedisplay::DateOrder m_dateOrder = datedisplay::DateOrder::YearFirst;
     std::unique_ptr<Timer> m_timer;
     AlarmRules m_rules;
     WorkingTime m_work;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     MonitorHistory* m_history = nullptr;
-    datedisplay::DateOrder m_dateOrder = datedisplay::DateOrder::YearFirst;
     std::array<PortWatch, kPorts> m_ports;
     std::map<std::pair<int, int>, std::deque<Call>> m_calls; // (port, SIM) -> its last calls, in call order
     qint64 m_arrivals = 0;

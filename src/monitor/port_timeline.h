@@ -2,6 +2,7 @@
 
 #include "monitor/monitor_history.h"
 #include "monitor/port_timeline_sample.h"
+#include "settings/date_display.h"
 
 #include <QObject>
 #include <array>
@@ -56,6 +57,9 @@ public:
 
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
     qint64 now() const { return m_now(); }
+    // How the timeline's views write dates (the console's date-order setting).
+    void setDateOrder(datedisplay::DateOrder order) { m_dateOrder = order; }
+    datedisplay::DateOrder dateOrder() const { return m_dateOrder; }
     // Retention of the history file.
     void setRetention(int keepDays, qint64 maxRows);
     // Opens the gateway's history file and reloads its recent samples (writes what was waiting
@@ -105,6 +109,7 @@ private:
 
     StatusModel& m_status;
     std::function<qint64()> m_now;
+    datedisplay::DateOrder m_dateOrder = datedisplay::DateOrder::YearFirst;
     std::unique_ptr<Timer> m_flushTimer;
     std::unique_ptr<Timer> m_pruneTimer;
     std::array<std::deque<TimelineSample>, kPorts> m_samples;

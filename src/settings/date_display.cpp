@@ -12,6 +12,10 @@ QString dayFormat(DateOrder order) {
     return order == DateOrder::DayFirst ? QStringLiteral("dd-MM-yyyy") : QStringLiteral("yyyy-MM-dd");
 }
 
+QString dayMonthFormat(DateOrder order) {
+    return order == DateOrder::DayFirst ? QStringLiteral("dd-MM") : QStringLiteral("MM-dd");
+}
+
 QString day(const QDate& date, DateOrder order) {
     return date.toString(dayFormat(order));
 }

@@ -17,6 +17,9 @@ DateOrder orderOf(const QString& dateFormatSetting);
 
 // The QDate/QDateTime format of a day: "yyyy-MM-dd" or "dd-MM-yyyy".
 QString dayFormat(DateOrder order);
+// The day and month only, in the same order ("MM-dd" or "dd-MM"): for chart labels too narrow for a
+// whole date, where the year stands nearby.
+QString dayMonthFormat(DateOrder order);
 
 QString day(const QDate& date, DateOrder order);
 // The day followed by "HH:mm:ss" (or "HH:mm" when withSeconds is false), in the moment's own time zone.

@@ -172,7 +172,7 @@ private slots:
         s.add(statsCall("1,2", "1", "26-03-01 09:15:00", "0"));
         const QDate day(2026, 3, 1);
         const callstats::Figures f = s.figures(day, day);
-        const std::vector<QStringList> rows = callstats::table(f);
+        const std::vector<QStringList> rows = callstats::table(f, datedisplay::DateOrder::YearFirst);
         QCOMPARE(rows.front().join('|'),
                  QStringLiteral("Figure|Period|Port|SIM|Calls|Answered|ASR %|ACD (s)"));
         QCOMPARE(int(rows.size()), 1 + 24 + 1 + 2 + 2);
@@ -189,8 +189,7 @@ private slots:
         QCOMPARE(lines[27], QByteArray("port,2026-03-01 to 2026-03-01,\"1,2\",all,1,0,0.0,0,\r"));
 
         // A folder that cannot be written leaves no file and says why.
-        const cdrexport::Result refused =
-            csvtable::writeTableFile(dir.filePath("missing/stats.csv"), rows);
+        const cdrexport::Result refused = csvtable::writeTableFile(dir.filePath("missing/stats.csv"), rows);
         QVERIFY(!refused.ok);
         QVERIFY(!refused.error.isEmpty());
     }

@@ -17,8 +17,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -835,6 +837,202 @@ private slots:
             QCOMPARE(table.index(0, JournalTableModel::OutcomeColumn).data().toString(),
                      QStringLiteral("confirmed"));
         }
+    }
+
+    // An outcome filter finds every entry whose outcome names it: a line the gateway refused and the
+    // operator then skipped or abandoned is found under "refused" too.
+    void anOutcomeFilterFindsEveryEntryThatNamesIt_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("confirmed") << 1 << "confirmed" << QStringList{"A"};
+        QTest::newRow("refused") << 2 << "refused" << QStringList{"K", "I", "F", "D", "B"};
+        QTest::newRow("no answer") << 3 << "no answer" << QStringList{"G", "E", "C"};
+        QTest::newRow("skipped by Ignore") << 4 << "skipped by Ignore" << QStringList{"E", "D"};
+        QTest::newRow("abandoned by Abort") << 5 << "abandoned by Abort" << QStringList{"G", "F"};
+        QTest::newRow("abandoned by a disconnect")
+            << 6 << "abandoned by a disconnect" << QStringList{"I", "H"};
+        QTest::newRow("abandoned by a new write") << 7 << "abandoned by a new write" << QStringList{"J"};
+        QTest::newRow("no outcome") << 0 << "" << QStringList{"L", "K"};
+    }
+    void anOutcomeFilterFindsEveryEntryThatNamesIt() {
+        QFETCH(int, outcome);
+        QFETCH(QString, named);
+        QFETCH(QStringList, captions);
+        QTemporaryDir dir;
+        WriteJournalStore store(dir.path() + "/WriteJournal.db");
+        store.setGatewaySource([] { return WriteJournalStore::Gateway{"HG1", "127.0.0.1:4001"}; });
+        // caption, failure, outcome: every pairing the write queue and the direct lines make.
+        const std::tuple<const char*, int, int> notes[] = {
+            {"A", 0, 1}, {"B", 2, 2}, {"C", 3, 3}, {"D", 2, 4}, {"E", 3, 4}, {"F", 2, 5},
+            {"G", 3, 5}, {"H", 0, 6}, {"I", 2, 6}, {"J", 0, 7}, {"K", 2, 0}, {"L", 0, 0},
+        };
+        for (const auto& [caption, failure, settled] : notes) {
+            const qint64 id = store.lineSending("C_MOD11,1", caption);
+            if (failure)
+                store.lineFailed(id, WriteJournal::Failure(failure));
+            if (settled)
+                store.lineSettled(id, WriteJournal::Outcome(settled));
+        }
+        JournalTableModel table(store);
+        table.setFilter({std::nullopt, outcome});
+        QStringList shown;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            shown << table.index(row, JournalTableModel::CaptionColumn).data().toString();
+            QVERIFY(table.index(row, JournalTableModel::OutcomeColumn).data().toString().contains(named));
+        }
+        QCOMPARE(shown, captions);
+        QCOMPARE(table.matchingCount(), qint64(captions.size()));
+
+        // A line that fails while shown joins the filter that names its failure.
+        const qint64 id = store.lineSending("C_MOD12,1", "M");
+        store.lineFailed(id, WriteJournal::Failure::Refused);
+        const bool joins = outcome == 2 || outcome == 0;
+        QCOMPARE(table.rowCount(), int(captions.size()) + (joins ? 1 : 0));
+        QCOMPARE(table.matchingCount(), qint64(captions.size()) + (joins ? 1 : 0));
+    }
+
+    // The columns fit their texts when the window first shows entries; after that a refresh, another
+    // filter or a new line keeps the widths the operator set.
+    void theColumnsFitTheirTextsAndKeepTheOperatorsWidths() {
+        JournalRig f;
+        MainWindow window(f.console);
+        QVERIFY(f.connectToSim());
+        // A long DELA line the gateway refuses, abandoned: the longest texts either column shows.
+        const QString dela =
+            "C_DSC255,9998887,299,9998886,298,9998885,297,9998884,296,9998883,295,9998882,294";
+        f.setFaults([&](auto& faults) { faults.errorOnLine = dela; });
+        f.prompter.script(Prompt::Button::Cancel); // the last line: Cancel abandons it
+        f.console.writes().start({{"C_MOD11,1", "Port 1"}, {dela, "DELA table 255"}});
+        QVERIFY(f.writeDone());
+        window.findChild<QToolButton*>("ucToolBar_journal")->click();
+        JournalWindow* journal = window.journalWindow();
+        QTableView* table = journal->table();
+        QHeaderView* header = table->horizontalHeader();
+        QCOMPARE(table->model()->index(0, JournalTableModel::OutcomeColumn).data().toString(),
+                 QStringLiteral("abandoned by Abort (refused)"));
+        for (int column : {int(JournalTableModel::LineColumn), int(JournalTableModel::OutcomeColumn)}) {
+            int needed = 0;
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                needed = std::max(needed, table->fontMetrics().horizontalAdvance(
+                                              table->model()->index(row, column).data().toString()));
+            QVERIFY2(header->sectionSize(column) >= needed,
+                     qPrintable(QStringLiteral("column %1: %2 of %3 px")
+                                    .arg(column)
+                                    .arg(header->sectionSize(column))
+                                    .arg(needed)));
+        }
+        // The outcome shows without scrolling; only a line longer than the window needs the scroll bar.
+        QVERIFY(header->sectionViewportPosition(JournalTableModel::OutcomeColumn) +
+                    header->sectionSize(JournalTableModel::OutcomeColumn) <=
+                table->viewport()->width());
+        QVERIFY(journal->grab().save(QDir::temp().filePath("journal-columns.png")));
+
+        const std::vector<int> widths{150, 90, 110, 95, 200};
+        for (int column = 0; column < int(widths.size()); ++column)
+            header->resizeSection(column, widths[std::size_t(column)]);
+        const auto kept = [&] {
+            for (int column = 0; column < int(widths.size()); ++column)
+                if (header->sectionSize(column) != widths[std::size_t(column)])
+                    return false;
+            return true;
+        };
+        QVERIFY(kept());
+        journal->findChild<QPushButton*>("cmdJournalRefresh")->click();
+        QCoreApplication::processEvents();
+        QVERIFY(kept());
+        auto* outcomes = journal->findChild<QComboBox*>("cmbJournalOutcome");
+        const int refused = outcomes->findText("refused");
+        outcomes->setCurrentIndex(refused);
+        emit outcomes->activated(refused);
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(kept());
+        outcomes->setCurrentIndex(0);
+        emit outcomes->activated(0);
+        f.console.writes().start({{"C_MOD12,1", "Port 2 with a caption much longer than any before it"}});
+        QVERIFY(f.writeDone());
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCoreApplication::processEvents();
+        QVERIFY(kept());
+    }
+
+    // "Export" writes what the filters find, every entry and not only those shown, in the calls' CSV
+    // form; an existing file is replaced only on Yes; a file that cannot be written is told.
+    void theJournalIsExportedAsTheFiltersFindIt() {
+        QTemporaryDir dir;
+        WriteJournalStore store(dir.path() + "/WriteJournal.db");
+        store.setGatewaySource([] { return WriteJournalStore::Gateway{"HG1", "127.0.0.1:4001"}; });
+        store.setClock(
+            [] { return QDateTime(QDate(2026, 12, 14), QTime(16, 53, 54, 7)).toMSecsSinceEpoch(); });
+        const qint64 refused = store.lineSending("C_DSC255,99,299", "DELA, table 255");
+        store.lineFailed(refused, WriteJournal::Failure::Refused);
+        store.lineSettled(refused, WriteJournal::Outcome::Aborted);
+        store.lineSettled(store.lineSending("C_MOD11,1", "Port 1"), WriteJournal::Outcome::Confirmed);
+        JournalTableModel model(store);
+        ScriptedPrompter prompter;
+        JournalWindow window(model, prompter);
+        QString chosen;
+        window.setSaveChooser([&](const QString& filter, auto done) {
+            QCOMPARE(filter, QStringLiteral("Comma Separated Values file (*.csv)"));
+            done(chosen);
+        });
+        window.open();
+        auto* exportButton = window.findChild<QPushButton*>("cmdJournalExport");
+        QVERIFY(exportButton);
+        QCOMPARE(exportButton->text(), QStringLiteral("Export"));
+        const auto fileText = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                  : QStringLiteral("(none)");
+        };
+
+        chosen = dir.filePath("journal.csv");
+        exportButton->click();
+        QVERIFY(prompter.prompts().empty());
+        QCOMPARE(
+            fileText(chosen),
+            QStringLiteral("Time,Gateway,Address,Caption,Outcome,Line,\r\n"
+                           "2026-12-14 16:53:54.007,HG1,127.0.0.1:4001,Port 1,confirmed,\"C_MOD11,1\",\r\n"
+                           "2026-12-14 16:53:54.007,HG1,127.0.0.1:4001,\"DELA, table 255\","
+                           "abandoned by Abort (refused),\"C_DSC255,99,299\",\r\n"));
+
+        // Under a filter, on an existing file: No keeps the file, Yes replaces it.
+        auto* outcomes = window.findChild<QComboBox*>("cmbJournalOutcome");
+        const int refusedChoice = outcomes->findText("refused");
+        outcomes->setCurrentIndex(refusedChoice);
+        emit outcomes->activated(refusedChoice);
+        const QString before = fileText(chosen);
+        prompter.script(Prompt::Button::No);
+        exportButton->click();
+        QTRY_COMPARE(prompter.openCount(), 0);
+        QCOMPARE(prompter.last().title, QStringLiteral("warning"));
+        QCOMPARE(prompter.last().text,
+                 chosen + QStringLiteral("  already exists.\r\nDo you want to replace it?"));
+        QCOMPARE(prompter.last().defaultButton, Prompt::Button::No);
+        QCOMPARE(fileText(chosen), before);
+        prompter.script(Prompt::Button::Yes);
+        exportButton->click();
+        QTRY_COMPARE(prompter.openCount(), 0);
+        QCOMPARE(fileText(chosen).count(QStringLiteral("\r\n")), 2);
+        QVERIFY(fileText(chosen).contains(QStringLiteral("abandoned by Abort (refused)")));
+
+        // A folder that does not exist: the file is named and nothing is left behind.
+        const int asked = int(prompter.prompts().size());
+        chosen = dir.filePath("missing/journal.csv");
+        exportButton->click();
+        QCOMPARE(int(prompter.prompts().size()), asked + 1);
+        QCOMPARE(prompter.last().title, QStringLiteral("Write journal"));
+        QVERIFY2(prompter.last().text.startsWith(QStringLiteral("The file ") + chosen +
+                                                 QStringLiteral(" could not be written: ")),
+                 qPrintable(prompter.last().text));
+        QVERIFY(prompter.last().text.size() >
+                (QStringLiteral("The file ") + chosen + QStringLiteral(" could not be written: ")).size());
+        QVERIFY(!QFile::exists(chosen));
+        // Cancelling the chooser writes nothing and asks nothing.
+        chosen.clear();
+        exportButton->click();
+        QCOMPARE(int(prompter.prompts().size()), asked + 1);
     }
 
     // What each column shows, the outcome spelt out as the operator reads it.

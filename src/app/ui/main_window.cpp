@@ -138,7 +138,7 @@ void MainWindow::addJournalButton() {
     m_toolBar->insertWidget(before, button);
     connect(button, &QToolButton::clicked, this, [this] {
         if (!m_journalWindow)
-            m_journalWindow = new JournalWindow(m_console.diagnostics().journalTable(), this);
+            m_journalWindow = new JournalWindow(m_console.diagnostics().journalTable(), m_prompter, this);
         m_journalWindow->open();
     });
 }

@@ -92,9 +92,10 @@ void countAxis(QValueAxis* axis, double top) {
 }
 
 // Days of the period as bars; past a month only every few days are named so the labels stay readable.
+// A bar is too narrow for a whole date: its label is the day and month, the year stands in the period.
 void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
-             const std::function<double(const callstats::Counts&)>& value, double maxY,
-             const QColor& colour) {
+             const std::function<double(const callstats::Counts&)>& value, double maxY, const QColor& colour,
+             datedisplay::DateOrder order) {
     clearChart(chart);
     auto* set = new QBarSet(QString());
     set->setColor(colour);
@@ -106,7 +107,7 @@ void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
         *set << v;
         top = std::max(top, v);
         // Each category needs a label of its own: the skipped ones are blanks of different widths.
-        labels << (i % every == 0 ? days[i].day.toString(QStringLiteral("dd.MM"))
+        labels << (i % every == 0 ? days[i].day.toString(datedisplay::dayMonthFormat(order))
                                   : QString(int(i % every), u' '));
     }
     auto* series = new QBarSeries(chart);
@@ -146,7 +147,7 @@ CallStatisticsView::CallStatisticsView(Parts parts, QWidget* parent) : QWidget(p
         auto* edit = new QDateEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setDisplayFormat(datedisplay::dayFormat(dateOrder()));
         return edit;
     };
     m_fromEdit = dateEdit("dtpStatsFrom");
@@ -239,6 +240,17 @@ CallStatisticsView* CallStatisticsView::install(QWidget* callsPage, Parts parts)
     return view;
 }
 
+datedisplay::DateOrder CallStatisticsView::dateOrder() const {
+    return datedisplay::orderOf(m_parts.settings.DateFormat);
+}
+
+void CallStatisticsView::showEvent(QShowEvent* event) {
+    // The date-order setting is read once the page's settings are loaded, after the view was made.
+    for (QDateEdit* edit : {m_fromEdit, m_toEdit})
+        edit->setDisplayFormat(datedisplay::dayFormat(dateOrder()));
+    QWidget::showEvent(event);
+}
+
 void CallStatisticsView::setPeriod(const QDate& from, const QDate& to) {
     m_fromEdit->setDate(from);
     m_toEdit->setDate(to);
@@ -259,7 +271,7 @@ bool CallStatisticsView::showStatistics() {
         m_state->setText(QStringLiteral("No call records of a gateway yet."));
         return false;
     }
-    const bool dayFirst = m_parts.settings.DateFormat.trimmed().toLongLong() != 0;
+    const bool dayFirst = dateOrder() == datedisplay::DateOrder::DayFirst;
     if (!m_runner.start(source, {from, to, dayFirst}))
         return false;
     m_from = from;
@@ -331,7 +343,7 @@ void CallStatisticsView::showFigures() {
         return;
     m_figures = callstats::fold(m_buckets, m_from, m_to,
                                 {m_port->currentData().toString(), m_sim->currentData().toString()});
-    m_table.setRows(callstats::table(m_figures));
+    m_table.setRows(callstats::table(m_figures, dateOrder()));
     m_tableView->setColumnWidth(1, 190);
     m_state->setText(QStringLiteral("%1 calls, %2 answered, ASR %3 %, ACD %4 s")
                          .arg(m_figures.total.calls)
@@ -360,7 +372,7 @@ void CallStatisticsView::showFigures() {
     } else {
         const qint64 step = (days + 7) / 8;
         const qint64 ticks = (days + step - 1) / step;
-        x->setFormat(QStringLiteral("dd.MM"));
+        x->setFormat(datedisplay::dayFormat(dateOrder()));
         x->setTickCount(int(ticks + 1));
         x->setRange(QDateTime(m_from, QTime(0, 0)), QDateTime(m_from.addDays(ticks * step), QTime(0, 0)));
     }
@@ -373,10 +385,10 @@ void CallStatisticsView::showFigures() {
 
     dayBars(
         m_asr->chart(), m_figures.perDay, [](const callstats::Counts& c) { return c.asr(); }, 100,
-        QColor(44, 160, 44));
+        QColor(44, 160, 44), dateOrder());
     dayBars(
         m_acd->chart(), m_figures.perDay, [](const callstats::Counts& c) { return double(c.acd()); }, 1,
-        QColor(31, 119, 180));
+        QColor(31, 119, 180), dateOrder());
 }
 
 void CallStatisticsView::exportCsv(const QString& fileName) {

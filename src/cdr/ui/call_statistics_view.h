@@ -68,7 +68,11 @@ public:
 signals:
     void shown();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    datedisplay::DateOrder dateOrder() const;
     void onResult(const callstats::Buckets& result);
     void showFigures();
     void fillSubjects();

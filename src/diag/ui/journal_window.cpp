@@ -1,6 +1,8 @@
 #include "journal_window.h"
 
+#include "diag/journal_export.h"
 #include "diag/journal_table_model.h"
+#include "widgets/file_dialogs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,8 +31,8 @@ constexpr OutcomeChoice kOutcomeChoices[] = {
 };
 } // namespace
 
-JournalWindow::JournalWindow(JournalTableModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_model(model) {
+JournalWindow::JournalWindow(JournalTableModel& model, Prompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_model(model), m_prompter(prompter) {
     setObjectName(QStringLiteral("frmJournal"));
     setWindowTitle(QStringLiteral("Write journal"));
     auto* layout = new QVBoxLayout(this);
@@ -53,6 +55,10 @@ JournalWindow::JournalWindow(JournalTableModel& model, QWidget* parent)
     refresh->setObjectName(QStringLiteral("cmdJournalRefresh"));
     refresh->setToolTip(QStringLiteral("Read the journal file again"));
     filters->addWidget(refresh);
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
+    exportButton->setObjectName(QStringLiteral("cmdJournalExport"));
+    exportButton->setToolTip(QStringLiteral("Write the entries the filters find to a CSV file"));
+    filters->addWidget(exportButton);
     filters->addStretch(1);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("lblJournalCount"));
@@ -69,11 +75,17 @@ JournalWindow::JournalWindow(JournalTableModel& model, QWidget* parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     QHeaderView* header = m_table->horizontalHeader();
-    // Columns fit the newest rows; a long journal is not measured whole at every new line.
+    // The columns are measured once, on the newest rows; a refresh or a new line never moves them again,
+    // so the widths the operator set stay. The line comes last: a line longer than the window
+    // scrolls, the outcome before it stays in view.
     header->setResizeContentsPrecision(200);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(JournalTableModel::LineColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     layout->addWidget(m_table, 1);
+
+    m_chooseFile = [this](const QString& filter, std::function<void(const QString&)> done) {
+        filedialogs::openSaveDialog(this, QString(), QStringLiteral("WriteJournal.csv"), filter,
+                                    std::move(done));
+    };
 
     connect(m_gateway, &QComboBox::activated, this, &JournalWindow::applyFilter);
     connect(m_outcome, &QComboBox::activated, this, &JournalWindow::applyFilter);
@@ -81,7 +93,13 @@ JournalWindow::JournalWindow(JournalTableModel& model, QWidget* parent)
         fillGateways();
         m_model.reload();
     });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        m_chooseFile(QStringLiteral("Comma Separated Values file (*.csv)"), [this](const QString& fileName) {
+            journalexport::writeCsv(m_model, fileName, m_prompter);
+        });
+    });
     connect(&m_model, &JournalTableModel::countChanged, this, &JournalWindow::showCount);
+    connect(&m_model, &JournalTableModel::countChanged, this, &JournalWindow::fitColumnsOnce);
     connect(&m_model, &JournalTableModel::modelReset, this, &JournalWindow::showCount);
     resize(980, 520);
 }
@@ -92,6 +110,13 @@ void JournalWindow::open() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void JournalWindow::fitColumnsOnce() {
+    if (m_columnsFitted || m_model.rowCount() == 0)
+        return;
+    m_columnsFitted = true;
+    m_table->resizeColumnsToContents();
 }
 
 void JournalWindow::fillGateways() {

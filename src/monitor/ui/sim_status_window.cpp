@@ -206,7 +206,6 @@ void SimStatusWindow::build(TimerSource& timers) {
     // The ports' history under their cells.
     m_timeline = new TimelinePanel(
         m_monitor.timeline(), timers, [this] { return m_monitor.timeline().now(); }, this);
-    m_timeline->setDateOrderSource([this] { return m_monitor.alarms().dateOrder(); });
     layout->addWidget(m_timeline, 3);
 
     auto* buttons = new QHBoxLayout;

@@ -264,13 +264,13 @@ void TimelinePanel::redraw() {
         drawSignal(port, view);
         drawGaps(port, view, from, now);
         const qint64 span = now - from;
-        m_axes[std::size_t(port - 1)]->setFormat(span > 20 * kHourMs     ? QStringLiteral("dd.MM HH:mm")
-                                                 : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
-                                                                         : QStringLiteral("HH:mm:ss"));
+        m_axes[std::size_t(port - 1)]->setFormat(
+            span > 20 * kHourMs ? datedisplay::dayFormat(m_timeline.dateOrder()) + QStringLiteral("<br>HH:mm")
+            : span > 10 * 60 * 1000 ? QStringLiteral("HH:mm")
+                                    : QStringLiteral("HH:mm:ss"));
         m_axes[std::size_t(port - 1)]->setRange(QDateTime::fromMSecsSinceEpoch(from),
                                                 QDateTime::fromMSecsSinceEpoch(now));
-        if (m_dateOrder)
-            m_strips[std::size_t(port - 1)]->setDateOrder(m_dateOrder());
+        m_strips[std::size_t(port - 1)]->setDateOrder(m_timeline.dateOrder());
         m_strips[std::size_t(port - 1)]->setView(std::move(view), from, now);
     }
 }

@@ -69,8 +69,6 @@ public:
     ~TimelinePanel() override;
 
     void setRange(Range range);
-    // How the gaps' tool tips write dates (the console's setting, read at each drawing).
-    void setDateOrderSource(std::function<datedisplay::DateOrder()> order) { m_dateOrder = std::move(order); }
     // Draws now instead of at the next tick.
     void redraw();
     QChartView* chart(int port) const { return m_charts.at(std::size_t(port - 1)); }
@@ -87,7 +85,6 @@ private:
 
     PortTimeline& m_timeline;
     std::function<qint64()> m_now;
-    std::function<datedisplay::DateOrder()> m_dateOrder;
     std::unique_ptr<Timer> m_redraw;
     QComboBox* m_range = nullptr;
     std::array<QChartView*, 2> m_charts{};
