@@ -95,17 +95,16 @@ Message::Message(const QString& line) : m_line(line) {
 }
 
 const FieldViews& Message::fieldViews() const {
-    if (!m_viewsSplit) {
-        m_views = splitViews(m_fieldText, QLatin1Char(','));
-        m_viewsSplit = true;
-    }
-    return m_views;
+    if (!m_views)
+        m_views.emplace(splitViews(m_fieldText, QLatin1Char(',')));
+    return *m_views;
 }
 
 const Fields& Message::fields() const {
-    if (!m_split) {
-        copyFields(fieldViews(), m_fields);
-        m_split = true;
+    if (!m_fields) {
+        // Split first: a line with too many fields throws before anything is kept.
+        const FieldViews& views = fieldViews();
+        copyFields(views, m_fields.emplace());
     }
-    return m_fields;
+    return *m_fields;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 // Raised when a received line cannot be analysed further (too many fields, a
@@ -81,8 +82,7 @@ private:
     const QString& m_line;
     QStringView m_code;
     QStringView m_fieldText;
-    mutable FieldViews m_views;
-    mutable Fields m_fields;
-    mutable bool m_viewsSplit = false;
-    mutable bool m_split = false;
+    // Made on first use: most handlers read a few fields, or none.
+    mutable std::optional<FieldViews> m_views;
+    mutable std::optional<Fields> m_fields;
 };
