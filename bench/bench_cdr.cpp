@@ -93,44 +93,50 @@ double timeSqlite3(const QString& db, const QString& target) {
     return t.elapsed() / 1000.0;
 }
 
-void exports(const QString& dir, int rows) {
+// listOnly: only the calls list, sorted by every column (no store exports, no peer tool).
+void exports(const QString& dir, int rows, bool listOnly) {
     const QString db = dir + "/CDRBENCH.mdb";
     fill(db, rows);
     CdrStore store(dir + "/CDR.mdb");
     store.setPath(db);
     out() << "rows: " << store.count() << Qt::endl;
-    const double peer = timeSqlite3(db, dir + "/peer.csv");
-    resetPeak();
-    const double before = memoryMb("VmRSS:");
     QElapsedTimer t;
-    t.start();
-    const auto csv =
-        cdrexport::writeFile(dir + "/out.csv", cdrexport::Format::Csv, storeRows(store), true, {});
-    const double csvSeconds = t.elapsed() / 1000.0;
-    const double csvPeak = memoryMb("VmHWM:") - before;
-    t.restart();
-    const auto xml =
-        cdrexport::writeFile(dir + "/out.xml", cdrexport::Format::Xml, storeRows(store), false, "CDR");
-    const double xmlSeconds = t.elapsed() / 1000.0;
-    const double xmlPeak = memoryMb("VmHWM:") - before;
-    const double peer2 = timeSqlite3(db, dir + "/peer2.csv");
-    const double peerBest = std::min(peer, peer2);
-    out() << QStringLiteral("sqlite3 -csv: %1 s / %2 s (best %3 s)").arg(peer).arg(peer2).arg(peerBest)
-          << Qt::endl;
-    out() << QStringLiteral("CSV export from the store: %1 s (%2 rows, ok %3), ratio %4, memory growth %5 MB")
-                 .arg(csvSeconds)
-                 .arg(csv.rows)
-                 .arg(csv.ok)
-                 .arg(csvSeconds / peerBest, 0, 'f', 2)
-                 .arg(csvPeak, 0, 'f', 1)
-          << Qt::endl;
-    out() << QStringLiteral("XML export from the store: %1 s (%2 rows, ok %3), ratio %4, memory growth %5 MB")
-                 .arg(xmlSeconds)
-                 .arg(xml.rows)
-                 .arg(xml.ok)
-                 .arg(xmlSeconds / peerBest, 0, 'f', 2)
-                 .arg(xmlPeak, 0, 'f', 1)
-          << Qt::endl;
+    double peerBest = 0;
+    if (!listOnly) {
+        const double peer = timeSqlite3(db, dir + "/peer.csv");
+        resetPeak();
+        const double before = memoryMb("VmRSS:");
+        t.start();
+        const auto csv =
+            cdrexport::writeFile(dir + "/out.csv", cdrexport::Format::Csv, storeRows(store), true, {});
+        const double csvSeconds = t.elapsed() / 1000.0;
+        const double csvPeak = memoryMb("VmHWM:") - before;
+        t.restart();
+        const auto xml =
+            cdrexport::writeFile(dir + "/out.xml", cdrexport::Format::Xml, storeRows(store), false, "CDR");
+        const double xmlSeconds = t.elapsed() / 1000.0;
+        const double xmlPeak = memoryMb("VmHWM:") - before;
+        const double peer2 = timeSqlite3(db, dir + "/peer2.csv");
+        peerBest = std::min(peer, peer2);
+        out() << QStringLiteral("sqlite3 -csv: %1 s / %2 s (best %3 s)").arg(peer).arg(peer2).arg(peerBest)
+              << Qt::endl;
+        out() << QStringLiteral(
+                     "CSV export from the store: %1 s (%2 rows, ok %3), ratio %4, memory growth %5 MB")
+                     .arg(csvSeconds)
+                     .arg(csv.rows)
+                     .arg(csv.ok)
+                     .arg(csvSeconds / peerBest, 0, 'f', 2)
+                     .arg(csvPeak, 0, 'f', 1)
+              << Qt::endl;
+        out() << QStringLiteral(
+                     "XML export from the store: %1 s (%2 rows, ok %3), ratio %4, memory growth %5 MB")
+                     .arg(xmlSeconds)
+                     .arg(xml.rows)
+                     .arg(xml.ok)
+                     .arg(xmlSeconds / peerBest, 0, 'f', 2)
+                     .arg(xmlPeak, 0, 'f', 1)
+              << Qt::endl;
+    }
 
     // The calls list.
     CallsListModel list;
@@ -146,7 +152,13 @@ void exports(const QString& dir, int rows) {
                  .arg(list.bytesHeld() / 1048576.0, 0, 'f', 1)
                  .arg(listPeak, 0, 'f', 1)
           << Qt::endl;
-    for (int column : {CdrRecord::Dialed_CLI, CdrRecord::Duration}) {
+    std::vector<int> columns{CdrRecord::Dialed_CLI, CdrRecord::Duration};
+    if (listOnly) {
+        columns.clear();
+        for (int column = 0; column < CdrRecord::kColumns; ++column)
+            columns.push_back(column);
+    }
+    for (int column : columns) {
         t.restart();
         list.sort(column, Qt::AscendingOrder);
         const double asc = t.elapsed() / 1000.0;
@@ -178,10 +190,10 @@ void exports(const QString& dir, int rows) {
                                                    return true;
                                                },
                                                true, {});
-    out() << QStringLiteral("CSV export from the list (manual export): %1 s, ratio %2")
-                 .arg(t.elapsed() / 1000.0)
-                 .arg(t.elapsed() / 1000.0 / peerBest, 0, 'f', 2)
-          << Qt::endl;
+    out() << QStringLiteral("CSV export from the list (manual export): %1 s").arg(t.elapsed() / 1000.0);
+    if (peerBest > 0)
+        out() << QStringLiteral(", ratio %1").arg(t.elapsed() / 1000.0 / peerBest, 0, 'f', 2);
+    out() << Qt::endl;
     Q_UNUSED(fromList);
 }
 
@@ -229,8 +241,8 @@ int main(int argc, char* argv[]) {
     const int rows = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 1000000;
     QTemporaryDir dir(QDir::currentPath() + "/bench-cdr-XXXXXX");
     CdrStore::makeTemplate(dir.filePath("CDR.mdb"));
-    if (what == "all" || what == "export")
-        exports(dir.path(), rows);
+    if (what == "all" || what == "export" || what == "list")
+        exports(dir.path(), rows, what == "list");
     if (what == "all" || what == "download") {
         const int records = argc > 2 ? rows : 10000;
         const double safe = download(dir.path(), records, dir.filePath("CDRDL.mdb"));

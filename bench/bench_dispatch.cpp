@@ -8,6 +8,7 @@
 
 #include "app/console.h"
 #include "link/line_framer.h"
+#include "seams/batch_clock.h"
 #include "seams/scripted_prompter.h"
 #include "seams/simulated_time.h"
 
@@ -71,6 +72,8 @@ double onePass(const QByteArray& stream, qsizetype chunkSize, long long& lines, 
     QElapsedTimer clock;
     clock.start();
     for (qsizetype at = 0; at < stream.size(); at += chunkSize) {
+        // As the link does for the lines it analyses in one turn: one clock reading for them.
+        const batchclock::Batch sameClock;
         framer.feed(QByteArrayView(stream).sliced(at, std::min(chunkSize, stream.size() - at)),
                     [&](QByteArrayView line) {
                         spool.AnalyzeCmd(QString::fromLatin1(line), true);

@@ -22,6 +22,14 @@ int CallsListModel::columnCount(const QModelIndex& parent) const {
 }
 
 namespace {
+// The first eight bytes of a cell as a number that orders like them (shorter cells padded with 0).
+quint64 prefixOf(QByteArrayView cell) {
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < cell.size() ? quint8(cell[i]) : 0u);
+    return prefix;
+}
+
 const char* rowText(const std::vector<QByteArray>& blocks, quint64 start) {
     return blocks[std::size_t(start >> 32)].constData() + (start & 0xffffffffu);
 }
@@ -173,18 +181,35 @@ void CallsListModel::sort(int column, Qt::SortOrder order) {
     std::vector<int> oldRowOf;
     if (!before.isEmpty())
         oldRowOf = shown;
-    // Text order of the cells, byte by byte (code point order of their UTF-8).
-    std::vector<std::string_view> keys(m_rowStart.size());
-    for (std::size_t r = 0; r < keys.size(); ++r) {
-        const QByteArrayView cell = cellOf(int(r), column);
-        keys[r] = std::string_view(cell.data(), std::size_t(cell.size()));
+    // Text order of the cells, byte by byte (code point order of their UTF-8). Each row is sorted
+    // by its cell's first eight bytes held beside it, so most comparisons touch no text at all.
+    struct Key {
+        quint64 prefix;
+        int row;
+    };
+    std::vector<Key> keys(shown.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QByteArrayView cell = cellOf(shown[i], column);
+        keys[i] = {prefixOf(cell), shown[i]};
     }
+    const auto lessThan = [this, column](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        // Cells hold no NUL, so equal prefixes of cells shorter than eight bytes are equal cells.
+        if ((a.prefix & 0xff) == 0 && (b.prefix & 0xff) == 0)
+            return false;
+        const QByteArrayView x = cellOf(a.row, column);
+        const QByteArrayView y = cellOf(b.row, column);
+        return std::string_view(x.data(), std::size_t(x.size())) <
+               std::string_view(y.data(), std::size_t(y.size()));
+    };
     if (order == Qt::AscendingOrder)
-        std::stable_sort(shown.begin(), shown.end(),
-                         [&keys](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        std::stable_sort(keys.begin(), keys.end(), lessThan);
     else
-        std::stable_sort(shown.begin(), shown.end(),
-                         [&keys](int a, int b) { return keys[std::size_t(b)] < keys[std::size_t(a)]; });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&lessThan](const Key& a, const Key& b) { return lessThan(b, a); });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        shown[i] = keys[i].row;
     m_order.assign(shown);
     if (!before.isEmpty()) {
         std::vector<int> newRowOf(shown.size());

@@ -2,6 +2,7 @@
 
 #include "link_taps.h"
 #include "message_grammar.h"
+#include "seams/batch_clock.h"
 #include "seams/timer_source.h"
 
 #include <QElapsedTimer>
@@ -344,6 +345,8 @@ void CSpooling::receive(QByteArrayView chunk) {
 // spent; returns how many bytes were consumed (always whole lines, with the
 // NUL that may follow a CR; an unfinished tail goes to the framer).
 qsizetype CSpooling::analyseSlice(QByteArrayView bytes) {
+    // The lines of one slice share one wall-clock reading.
+    const batchclock::Batch sameClock;
     QElapsedTimer spent;
     spent.start();
     int lines = 0;

@@ -1,12 +1,27 @@
 #include "message_grammar.h"
 
-Fields splitString(QStringView str, QChar sep) {
-    Fields fields;
+namespace {
+
+// Copies the fields up to and including the end marker; later slots stay empty.
+void copyFields(const FieldViews& views, Fields& fields) {
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (views[i].data() == kEndMarker.constData()) {
+            fields[i] = kEndMarker;
+            return;
+        }
+        fields[i] = views[i].toString();
+    }
+}
+
+} // namespace
+
+FieldViews splitViews(QStringView str, QChar sep) {
+    FieldViews fields;
     qsizetype slot = 0;
     auto store = [&](QStringView field) {
         if (slot >= qsizetype(fields.size()))
             throw LineAnalysisError("more than 50 fields");
-        fields[std::size_t(slot++)] = field.toString();
+        fields[std::size_t(slot++)] = field;
     };
     // p is the 0-based position of the last separator, -1 before the first one;
     // the first search starts one character in, so a leading separator is kept.
@@ -20,6 +35,19 @@ Fields splitString(QStringView str, QChar sep) {
     store(str.sliced(p + 1));
     store(kEndMarker);
     return fields;
+}
+
+Fields splitString(QStringView str, QChar sep) {
+    Fields fields;
+    copyFields(splitViews(str, sep), fields);
+    return fields;
+}
+
+FieldViews viewsOf(const Fields& fields) {
+    FieldViews views;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        views[i] = fields[i];
+    return views;
 }
 
 Indexes Indexes::parse(QStringView code) {
@@ -66,10 +94,17 @@ Message::Message(const QString& line) : m_line(line) {
             view.sliced(kCodeLength).first(std::min<qsizetype>(kMaxFieldText, view.size() - kCodeLength));
 }
 
+const FieldViews& Message::fieldViews() const {
+    if (!m_views)
+        m_views.emplace(splitViews(m_fieldText, QLatin1Char(',')));
+    return *m_views;
+}
+
 const Fields& Message::fields() const {
-    if (!m_split) {
-        m_fields = splitString(m_fieldText, QLatin1Char(','));
-        m_split = true;
+    if (!m_fields) {
+        // Split first: a line with too many fields throws before anything is kept.
+        const FieldViews& views = fieldViews();
+        copyFields(views, m_fields.emplace());
     }
-    return m_fields;
+    return *m_fields;
 }

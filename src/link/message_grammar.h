@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 // Raised when a received line cannot be analysed further (too many fields, a
@@ -19,9 +20,16 @@ public:
 using Fields = std::array<QString, 51>;
 inline const QString kEndMarker = QStringLiteral("<end>");
 
+// The same split as views of the text it was cut from (which must outlive
+// them): reading a record needs no copy of its fields.
+using FieldViews = std::array<QStringView, 51>;
+
 // Splits str at sep. A separator in the very first position is not a split
 // point (it stays part of the first field). More than 50 fields throw.
+FieldViews splitViews(QStringView str, QChar sep);
 Fields splitString(QStringView str, QChar sep);
+// Views of split fields (which must outlive them).
+FieldViews viewsOf(const Fields& fields);
 
 // The digits of an address field, one per level (slave, module, SIM ...).
 class Indexes {
@@ -64,6 +72,8 @@ public:
     QStringView fieldText() const { return m_fieldText; }
     const Fields& fields() const;
     const QString& field(int i) const { return fields().at(std::size_t(i)); }
+    // The fields as views of the line (split once, like fields()).
+    const FieldViews& fieldViews() const;
     // The line is as long as the link takes a line: its end may have been cut
     // off, so what it says must not be taken for the whole of it.
     bool mayBeCut() const { return m_line.size() >= LineFramer::kMaxLineBytes; }
@@ -72,6 +82,7 @@ private:
     const QString& m_line;
     QStringView m_code;
     QStringView m_fieldText;
-    mutable Fields m_fields;
-    mutable bool m_split = false;
+    // Made on first use: most handlers read a few fields, or none.
+    mutable std::optional<FieldViews> m_views;
+    mutable std::optional<Fields> m_fields;
 };

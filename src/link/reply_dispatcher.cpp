@@ -3,6 +3,22 @@
 #include "link_taps.h"
 
 #include <exception>
+#include <initializer_list>
+
+namespace {
+
+// Whether text holds one of the words; one pass over a short line instead of one search per word.
+bool mentionsAnyOf(QStringView text, std::initializer_list<QStringView> words) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        for (const QStringView word : words) {
+            if (text[i] == word.front() && text.sliced(i).startsWith(word))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 ReplyDispatcher::ReplyDispatcher(QObject* parent) : QObject(parent) {}
 
@@ -82,20 +98,23 @@ void ReplyDispatcher::AnalyzeCmd(const QString& strLine, bool fShowInDBG) {
 void ReplyDispatcher::markReceiving(const QString& line) {
     if (m_receiving)
         return;
-    if (line.contains(QLatin1String("MOD")) || line.contains(QLatin1String("ESN")) ||
-        line.contains(QLatin1String("SIM"))) {
+    if (mentionsAnyOf(line, {u"MOD", u"ESN", u"SIM"})) {
         m_receiving = true;
         emit receivingStarted();
     }
 }
 
 bool ReplyDispatcher::handleTerminator(const QString& line) {
+    // Every terminator ends in '#': most lines are passed by one quick scan for it.
+    const QStringView text(line);
+    if (!text.contains(u'#'))
+        return false;
     Terminator kind;
-    if (line.contains(QLatin1String("OK#")))
+    if (text.contains(u"OK#"))
         kind = Terminator::OkHash;
-    else if (line.contains(QLatin1String("END#")))
+    else if (text.contains(u"END#"))
         kind = Terminator::EndHash;
-    else if (line.contains(QLatin1String("ERROR#")))
+    else if (text.contains(u"ERROR#"))
         kind = Terminator::ErrorHash;
     else
         return false;

@@ -9,7 +9,18 @@
 #include "monitor/sim_statistics.h"
 #include "monitor/status_model.h"
 #include "progress/queue_progress_clock.h"
+#include "seams/batch_clock.h"
 #include "seams/prompter.h"
+
+namespace {
+
+// The timeline and the alarms read the wall clock on every change of a port: by default once per
+// batch of received lines.
+std::function<qint64()> wallClock(const std::function<qint64()>& given) {
+    return given ? given : std::function<qint64()>(&batchclock::nowMs);
+}
+
+} // namespace
 
 GatewayMonitor::GatewayMonitor(Parts parts, QObject* parent)
     : QObject(parent), m_spool(parts.spool), m_prompter(parts.prompter), m_status(parts.status),
@@ -25,8 +36,8 @@ GatewayMonitor::GatewayMonitor(Parts parts, QObject* parent)
       m_actions(parts.spool, parts.prompter, parts.portKeys),
       m_cells(parts.spool, parts.monitorBar, parts.prompter),
       m_dialer(parts.spool, parts.timers, parts.prompter, parts.tones, parts.settingsPath, parts.portKeys),
-      m_timeline({parts.status, parts.timers, parts.now}),
-      m_alarms({parts.status, parts.timers, parts.tones, parts.now}) {
+      m_timeline({parts.status, parts.timers, wallClock(parts.now)}),
+      m_alarms({parts.status, parts.timers, parts.tones, wallClock(parts.now)}) {
     const TimelineSettings kept = TimelineSettings::load(m_settingsPath);
     m_timeline.setRetention(kept.keepDays, kept.maxRows);
     m_alarms.setRules(AlarmRules::load(m_settingsPath));

@@ -1,72 +1,74 @@
 #include "port_status_rules.h"
 
-#include "monitor/status_fields.h"
-
+using statusfields::AlarmRecord;
 using statusfields::numberOf;
+using statusfields::NumberText;
 using statusfields::textOf;
 
 namespace {
 
 // The SIM and network lamps of a port record, with their tool tips.
-void setLamps(PortStatus& s, long long v, const QString& code) {
-    const QString simStatus = QStringLiteral("sim status:");
-    const QString networkStatus = QStringLiteral("Network status:");
+void setLamps(StatusEdit& e, PortStatus& s, long long v, QStringView code) {
+    constexpr QStringView simStatus = u"sim status:";
+    constexpr QStringView networkStatus = u"Network status:";
     if (v >= 26 && v <= 39) {
-        s.simLed = LedState::Red;
-        s.simTip = simStatus + textOf(code);
+        e.put(s.simLed, LedState::Red);
+        e.putJoined(s.simTip, {simStatus, textOf(code)});
     } else if (v == 40) {
-        s.simLed = LedState::Green;
-        s.simTip = simStatus + textOf(code);
+        e.put(s.simLed, LedState::Green);
+        e.putJoined(s.simTip, {simStatus, textOf(code)});
     } else if (v == 20 || v == 24) {
-        s.netLed = LedState::Red;
-        s.netTip = networkStatus + textOf(code);
+        e.put(s.netLed, LedState::Red);
+        e.putJoined(s.netTip, {networkStatus, textOf(code)});
     } else if (v == 22) {
-        s.netLed = LedState::Yellow;
-        s.message = QStringLiteral("REGISTRATION");
-        s.netTip = networkStatus + textOf(code);
+        e.put(s.netLed, LedState::Yellow);
+        e.putText(s.message, QStringView(u"REGISTRATION"));
+        e.putJoined(s.netTip, {networkStatus, textOf(code)});
     } else if (v == 21 || v == 23 || v == 50) {
-        s.netLed = LedState::Green;
-        s.netTip = QStringLiteral("Network status: REGISTERED");
+        e.put(s.netLed, LedState::Green);
+        e.putText(s.netTip, QStringView(u"Network status: REGISTERED"));
     }
 }
 
-void applySignal(PortStatus& s, const QString& p1) {
+void applySignal(StatusEdit& e, PortStatus& s, QStringView p1) {
     // The gateway reports the signal as dB + 111; 0 and 99 mean unknown.
     const long long value = leadingNumber(p1);
-    s.signalText = QString::number(value - 111) + QStringLiteral("db");
     if (value == 0 || value == 99) {
-        s.signalText.clear();
-        s.antenna = Antenna::Level0;
-    } else if (value >= 1 && value <= 16) {
-        s.antenna = Antenna::Level1;
+        e.clearText(s.signalText);
+        e.put(s.antenna, Antenna::Level0);
+        return;
+    }
+    e.putJoined(s.signalText, {NumberText(value - 111).view(), u"db"});
+    if (value >= 1 && value <= 16) {
+        e.put(s.antenna, Antenna::Level1);
     } else if (value >= 17 && value <= 33) {
-        s.antenna = Antenna::Level2;
+        e.put(s.antenna, Antenna::Level2);
     } else if (value >= 34 && value <= 49) {
-        s.antenna = Antenna::Level3;
+        e.put(s.antenna, Antenna::Level3);
     } else if (value >= 50 && value <= 70) {
-        s.antenna = Antenna::Level4;
+        e.put(s.antenna, Antenna::Level4);
     }
 }
 
-void applyCodeEffect(PortStatus& s, SystemStatus& sys, long long v, const QString& code, const Fields& rec) {
-    const QString& p1 = rec[4];
-    const QString& p2 = rec[5];
+void applyCodeEffect(StatusEdit& e, PortStatus& s, long long v, QStringView code, const AlarmRecord& rec) {
+    const QStringView p1 = rec.p1;
+    const QStringView p2 = rec.p2;
     switch (v) {
     case 18:
     case 104:
-        s.countText = QStringLiteral("Count:") + p1;
+        e.putJoined(s.countText, {u"Count:", p1});
         break;
     case 0:
         break;
     case 1:
     case 2:
     case 9:
-        s.message = textOf(code);
-        s.number = p1;
+        e.putText(s.message, textOf(code));
+        e.putText(s.number, p1);
         break;
     case 16:
-        s.message = textOf(code);
-        s.shade = PortShade::Alerting;
+        e.putText(s.message, textOf(code));
+        e.put(s.shade, PortShade::Alerting);
         break;
     case 3:
     case 5:
@@ -76,58 +78,62 @@ void applyCodeEffect(PortStatus& s, SystemStatus& sys, long long v, const QStrin
     case 27:
     case 28:
     case 40:
-        s.message = textOf(code);
-        s.connectedIcon = false;
+        e.putText(s.message, textOf(code));
+        e.put(s.connectedIcon, false);
         break;
     case 6:
-        s.message = textOf(code) + QStringLiteral(" (") + p1 + QLatin1Char(')');
-        s.connectedIcon = false;
+        e.putJoined(s.message, {textOf(code), u" (", p1, u")"});
+        e.put(s.connectedIcon, false);
         break;
     case 4:
-        s.countText = QStringLiteral("Count:") + p1;
-        s.message = textOf(code);
-        s.connectedIcon = true;
-        s.shade = PortShade::Connected;
+        e.putJoined(s.countText, {u"Count:", p1});
+        e.putText(s.message, textOf(code));
+        e.put(s.connectedIcon, true);
+        e.put(s.shade, PortShade::Connected);
         break;
     case 12:
-        s.message = textOf(code);
-        s.connectedIcon = true;
-        s.shade = PortShade::Connected;
+        e.putText(s.message, textOf(code));
+        e.put(s.connectedIcon, true);
+        e.put(s.shade, PortShade::Connected);
         break;
     case 15:
         // A CDMA port keeps its "CDMA" caption.
-        if (s.bcchText != u"CDMA")
-            s.bcchText = p2.trimmed() == u"0" ? QStringLiteral("BCCH: ") + p1 : QStringLiteral("BCCH: AUTO");
+        if (s.bcchText != u"CDMA") {
+            if (p2.trimmed() == u"0")
+                e.putJoined(s.bcchText, {u"BCCH: ", p1});
+            else
+                e.putText(s.bcchText, QStringView(u"BCCH: AUTO"));
+        }
         break;
     case 20:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.message = textOf(code);
+        e.put(s.registering, false);
+        e.put(s.networkIdBold, false);
+        e.putText(s.message, textOf(code));
         break;
     case 21:
-        s.networkId = p1;
+        e.putText(s.networkId, p1);
         break;
     case 22:
         // The monitor's animation writes the dots while registering.
-        s.registering = true;
-        s.networkIdBold = true;
+        e.put(s.registering, true);
+        e.put(s.networkIdBold, true);
         break;
     case 23:
     case 50:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.message = textOf(u"23");
-        s.roaming = v == 23 ? QStringLiteral("Hm") : QStringLiteral("Rm");
+        e.put(s.registering, false);
+        e.put(s.networkIdBold, false);
+        e.putText(s.message, textOf(u"23"));
+        e.putText(s.roaming, v == 23 ? QStringView(u"Hm") : QStringView(u"Rm"));
         break;
     case 24:
-        s.registering = false;
-        s.networkIdBold = false;
-        s.antenna = Antenna::Unregistered;
-        s.signalText.clear();
-        s.message = textOf(u"24");
+        e.put(s.registering, false);
+        e.put(s.networkIdBold, false);
+        e.put(s.antenna, Antenna::Unregistered);
+        e.clearText(s.signalText);
+        e.putText(s.message, textOf(u"24"));
         break;
     case 25:
-        applySignal(s, p1);
+        applySignal(e, s, p1);
         break;
     case 13:
     case 29:
@@ -141,11 +147,11 @@ void applyCodeEffect(PortStatus& s, SystemStatus& sys, long long v, const QStrin
     case 37:
     case 38:
     case 39:
-        s.shade = PortShade::Problem;
-        s.message = textOf(code);
+        e.put(s.shade, PortShade::Problem);
+        e.putText(s.message, textOf(code));
         break;
     case 100:
-        sys.slaveVersion = p1;
+        e.putText(e.system().slaveVersion, p1);
         break;
     default:
         break;
@@ -156,66 +162,68 @@ void applyCodeEffect(PortStatus& s, SystemStatus& sys, long long v, const QStrin
 
 namespace portstatus {
 
-void clearCell(PortStatus& s) {
-    s.netLed = LedState::NoInfo;
-    s.netTip = QStringLiteral("Network status: no info");
-    s.simLed = LedState::NoInfo;
-    s.simTip = QStringLiteral("Sim status: no info");
-    s.registering = false;
-    s.shade = PortShade::NotActive;
-    s.connectedIcon = false;
-    s.networkIdBold = false;
-    s.networkId.clear();
-    s.message.clear();
-    s.number.clear();
-    s.countText = QStringLiteral("Count:");
-    s.simLabel.clear();
+void clearCell(StatusEdit& e, PortStatus& s) {
+    e.put(s.netLed, LedState::NoInfo);
+    e.putText(s.netTip, QStringView(u"Network status: no info"));
+    e.put(s.simLed, LedState::NoInfo);
+    e.putText(s.simTip, QStringView(u"Sim status: no info"));
+    e.put(s.registering, false);
+    e.put(s.shade, PortShade::NotActive);
+    e.put(s.connectedIcon, false);
+    e.put(s.networkIdBold, false);
+    e.clearText(s.networkId);
+    e.clearText(s.message);
+    e.clearText(s.number);
+    e.putText(s.countText, QStringView(u"Count:"));
+    e.clearText(s.simLabel);
 }
 
-void applyAlarm(StatusState& state, int port, int sim, const Fields& rec) {
-    PortStatus& s = state.portAt(port);
-    const QString& code = rec[3];
+void applyAlarm(StatusEdit& e, int port, int sim, const AlarmRecord& rec) {
+    PortStatus& s = e.portAt(port);
+    const QStringView code = rec.code;
 
     // SIM absence: the first report clears the cell, repeats only relight the lamp.
     if (code == u"26") {
         if (!s.absenceLatch) {
-            clearCell(s);
-            s.message = textOf(code);
-            s.absenceLatch = true;
+            clearCell(e, s);
+            e.putText(s.message, textOf(code));
+            e.put(s.absenceLatch, true);
         }
-        s.simLed = LedState::Red;
-        s.simTip = QStringLiteral("sim status:") + textOf(code);
+        e.put(s.simLed, LedState::Red);
+        e.putJoined(s.simTip, {u"sim status:", textOf(code)});
         return;
     }
-    s.absenceLatch = false;
+    e.put(s.absenceLatch, false);
 
     // Steps below run in order; a text lookup that fails ends the record there.
     const long long v = leadingNumber(code);
     if ((v == 26 || sim == 0) && code != u"25")
-        clearCell(s);
-    setLamps(s, v, code);
+        clearCell(e, s);
+    setLamps(e, s, v, code);
     if (v == 12 || v == 23 || v == 40 || (v >= 1 && v <= 9)) {
-        s.shade = PortShade::Active;
-        s.simLabel = QStringLiteral("SIM #") + QString::number(sim);
+        e.put(s.shade, PortShade::Active);
+        e.putJoined(s.simLabel, {u"SIM #", NumberText(sim).view()});
     }
-    applyCodeEffect(s, state.system, v, code, rec);
+    applyCodeEffect(e, s, v, code, rec);
 }
 
-void applyPortRecord(StatusState& state, const Fields& arrData) {
+void applyPortRecord(StatusEdit& e, const FieldViews& arrData) {
     const Indexes address = getIndexs(arrData[0]);
-    const int port = statusfields::portOfAddress(address[0], address[1]);
-    PortStatus& s = state.portAt(port);
-    const QString& channel = arrData[2];
-    s.enabled = (leadingNumber(arrData[1]) & 1) != 0;
-    s.bchNumber = numberOf(channel);
-    const QString caption = QStringLiteral("Port #") + QString::number(port);
+    applyPortState(e, statusfields::portOfAddress(address[0], address[1]), arrData[1], arrData[2]);
+}
+
+void applyPortState(StatusEdit& e, int port, QStringView flags, QStringView channel) {
+    PortStatus& s = e.portAt(port);
+    e.put(s.enabled, (leadingNumber(flags) & 1) != 0);
+    e.put(s.bchNumber, numberOf(channel));
+    const NumberText number(port);
     if (channel == u"31")
-        s.bchText = caption + QStringLiteral(" (RESERVED1)");
+        e.putJoined(s.bchText, {u"Port #", number.view(), u" (RESERVED1)"});
     else if (channel == u"32")
-        s.bchText = caption + QStringLiteral(" (RESERVED2)");
+        e.putJoined(s.bchText, {u"Port #", number.view(), u" (RESERVED2)"});
     else
-        s.bchText = caption + QStringLiteral(",  B-Ch #") + channel;
-    s.bchRed = !s.enabled;
+        e.putJoined(s.bchText, {u"Port #", number.view(), u",  B-Ch #", channel});
+    e.put(s.bchRed, !s.enabled);
 }
 
 } // namespace portstatus

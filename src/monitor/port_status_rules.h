@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/message_grammar.h"
+#include "monitor/status_fields.h"
 #include "monitor/status_state.h"
 
 // How port records change a port's cell: the alarm records of a port
@@ -10,10 +11,12 @@
 namespace portstatus {
 
 // Applies an alarm record of one port; the slave version (code 100) goes to the system part.
-void applyAlarm(StatusState& state, int port, int sim, const Fields& rec);
+void applyAlarm(StatusEdit& edit, int port, int sim, const statusfields::AlarmRecord& rec);
 // Applies a port record [address, enable flags, B-channel].
-void applyPortRecord(StatusState& state, const Fields& arrData);
+void applyPortRecord(StatusEdit& edit, const FieldViews& arrData);
+// The same for a port already known by number.
+void applyPortState(StatusEdit& edit, int port, QStringView flags, QStringView channel);
 // Clears the lamps, texts and shade of a cell; its B-channel, signal and BCCH stay.
-void clearCell(PortStatus& s);
+void clearCell(StatusEdit& edit, PortStatus& s);
 
 } // namespace portstatus

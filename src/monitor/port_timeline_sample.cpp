@@ -4,13 +4,34 @@
 
 #include <algorithm>
 
+namespace {
+
+// QStringView::toInt, with the plain form the status model writes ("-66", "2") read directly: the
+// sample is taken on every change of a port.
+int integerOf(QStringView text, bool* ok) {
+    const qsizetype start = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > start && text.size() - start <= 9) {
+        int value = 0;
+        qsizetype i = start;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10 + (text[i].unicode() - '0');
+        if (i == text.size()) {
+            *ok = true;
+            return start ? -value : value;
+        }
+    }
+    return text.toInt(ok);
+}
+
+} // namespace
+
 TimelineSample sampleOf(const PortStatus& s, qint64 t) {
     TimelineSample sample;
     sample.t = t;
     // "-66db"
     if (s.signalText.endsWith(QLatin1String("db"))) {
         bool ok = false;
-        const int db = QStringView(s.signalText).chopped(2).toInt(&ok);
+        const int db = integerOf(QStringView(s.signalText).chopped(2), &ok);
         if (ok)
             sample.signalDb = db;
     }
@@ -34,7 +55,7 @@ TimelineSample sampleOf(const PortStatus& s, qint64 t) {
 
     if (s.simLabel.startsWith(QLatin1String("SIM #"))) {
         bool ok = false;
-        const int sim = QStringView(s.simLabel).mid(5).toInt(&ok);
+        const int sim = integerOf(QStringView(s.simLabel).mid(5), &ok);
         if (ok && sim >= 0 && sim <= 99)
             sample.sim = sim;
     }

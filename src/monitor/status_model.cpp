@@ -7,7 +7,27 @@
 #include "monitor/status_fields.h"
 #include "monitor/system_status_rules.h"
 
+using statusfields::AlarmRecord;
 using statusfields::numberOf;
+
+namespace {
+
+// An address digit as text; the texts are made once.
+const QString& digitText(int digit) {
+    static const auto digits = [] {
+        std::array<QString, 10> texts;
+        for (int d = 0; d < 10; ++d)
+            texts[std::size_t(d)] = QString::number(d);
+        return texts;
+    }();
+    return digits[std::size_t(digit)];
+}
+
+AlarmRecord alarmRecordOf(const FieldViews& rec) {
+    return {numberOf(rec[0]), numberOf(rec[1]), numberOf(rec[2]), rec[3], rec[4], rec[5], rec[6]};
+}
+
+} // namespace
 
 StatusModel::StatusModel(GatewayModel& gateway, QObject* parent) : QObject(parent), m_gateway(gateway) {
     connect(&m_gateway, &GatewayModel::modelReset, this, &StatusModel::reset);
@@ -22,7 +42,7 @@ void StatusModel::registerCodes(ReplyDispatcher& dispatcher,
                             [this, onStatusAnswer = std::move(onStatusAnswer)](const Message& message) {
                                 // The answer came even when it could not be applied in full.
                                 try {
-                                    updateSTS(message.fields());
+                                    applyStatusAnswer(message.fieldViews());
                                 } catch (...) {
                                     if (onStatusAnswer)
                                         onStatusAnswer();
@@ -31,62 +51,65 @@ void StatusModel::registerCodes(ReplyDispatcher& dispatcher,
                                 if (onStatusAnswer)
                                     onStatusAnswer();
                             });
-    dispatcher.registerCode(
-        u"I_ALR", [this, &dispatcher](const Message& message) { onAlarm(message.fields(), dispatcher); });
+    dispatcher.registerCode(u"I_ALR",
+                            [this, &dispatcher](const Message& message) { onAlarm(message, dispatcher); });
     for (const char* key : {"ALR", "SYS", "PRT", "BCH"}) {
         const QString sKey = QString::fromLatin1(key);
         dispatcher.addRealTimeListener(sKey,
                                        [this, sKey](const Fields& fields) { UpdateSimStatus(sKey, fields); });
     }
     dispatcher.addRealTimeListener(QStringLiteral("SEL"), [this](const Fields& fields) {
-        changing([&] { systemstatus::applyAllocation(m_state.system, fields); });
+        changing([&](StatusEdit& edit) { systemstatus::applyAllocation(edit, viewsOf(fields)); });
     });
 }
 
 template <class Change> void StatusModel::changing(Change&& change) {
-    const State before = m_state;
+    m_edit.begin();
     try {
-        change();
+        change(m_edit);
     } catch (...) {
-        announce(before);
+        announce(m_edit.end());
         throw;
     }
-    announce(before);
+    announce(m_edit.end());
 }
 
-void StatusModel::announce(const State& before) {
+void StatusModel::announce(StatusEdit::Parts changed) {
     for (int i = 0; i < kPorts; ++i) {
-        if (!(before.ports[std::size_t(i)] == m_state.ports[std::size_t(i)]))
+        if (changed.test(std::size_t(StatusEdit::Port1 + i)))
             emit portChanged(i + 1);
     }
     for (int i = 0; i < kBChannels; ++i) {
-        if (!(before.bChannels[std::size_t(i)] == m_state.bChannels[std::size_t(i)]))
+        if (changed.test(std::size_t(StatusEdit::BChannel1 + i)))
             emit bChannelChanged(i + 1);
     }
-    if (!(before.system == m_state.system))
+    if (changed.test(StatusEdit::System))
         emit systemChanged();
 }
 
 void StatusModel::UpdateSimStatus(const QString& sKey, const Fields& arrData) {
+    const FieldViews views = viewsOf(arrData);
     if (sKey == u"ALR")
-        changing([&] { applyAlarm(arrData); });
+        changing([&](StatusEdit& edit) { applyAlarm(edit, alarmRecordOf(views)); });
     else if (sKey == u"SYS")
-        changing([&] { systemstatus::applySystemRecord(m_state.system, arrData); });
+        changing([&](StatusEdit& edit) { systemstatus::applySystemRecord(edit, views); });
     else if (sKey == u"PRT")
-        changing([&] { portstatus::applyPortRecord(m_state, arrData); });
+        changing([&](StatusEdit& edit) { portstatus::applyPortRecord(edit, views); });
     else if (sKey == u"BCH")
-        changing([&] { systemstatus::applyBChannelRecord(m_state, arrData); });
+        changing([&](StatusEdit& edit) { systemstatus::applyBChannelRecord(edit, views); });
 }
 
-void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher) {
+void StatusModel::onAlarm(const Message& message, ReplyDispatcher& dispatcher) {
     // Write acknowledgements concern the write, whatever address they carry.
-    const QString& code = fields[1];
+    const FieldViews& views = message.fieldViews();
+    const QStringView code = views[1];
     if (code == u"OK" || code == u"ERROR") {
         if (m_onWriteAcknowledged)
             m_onWriteAcknowledged(code == u"OK");
         return;
     }
-    const Indexes address = getIndexs(fields[0]);
+    const Fields& fields = message.fields();
+    const Indexes address = getIndexs(views[0]);
     const int slave = address[0];
     const int module = address[1];
     const int sim = address[2];
@@ -95,9 +118,9 @@ void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher) {
         throw LineAnalysisError("alarm address outside the gateway");
 
     Fields record;
-    record[0] = QString::number(slave);
-    record[1] = QString::number(module);
-    record[2] = QString::number(sim);
+    record[0] = digitText(slave);
+    record[1] = digitText(module);
+    record[2] = digitText(sim);
     for (std::size_t i = 1; i <= 4; ++i)
         record[i + 2] = fields[i];
     dispatcher.RealTimeUpdate(QStringLiteral("ALR"), record);
@@ -128,35 +151,28 @@ void StatusModel::onAlarm(const Fields& fields, ReplyDispatcher& dispatcher) {
 void StatusModel::onMonitor(const Message& message) {
     // One character per port, then one per B-channel; a missing one reads as empty.
     const QStringView states = message.fieldText();
-    auto state = [&](qsizetype i) { return i < states.size() ? states.sliced(i, 1).toString() : QString(); };
-    for (int port = 1; port <= kPorts; ++port) {
-        Fields record;
-        record[0] = nodekeys::portKey(port);
-        record[1] = state(port - 1);
-        UpdateSimStatus(QStringLiteral("PRT"), record);
-    }
-    for (int n = 1; n <= kBChannels; ++n) {
-        Fields record;
-        record[0] = QString::number(n);
-        record[1] = state(kPorts + n - 1);
-        UpdateSimStatus(QStringLiteral("BCH"), record);
-    }
+    auto state = [&](qsizetype i) { return i < states.size() ? states.sliced(i, 1) : QStringView(); };
+    for (int port = 1; port <= kPorts; ++port)
+        changing([&](StatusEdit& edit) { portstatus::applyPortState(edit, port, state(port - 1), {}); });
+    for (int n = 1; n <= kBChannels; ++n)
+        changing([&](StatusEdit& edit) { systemstatus::applyBChannelState(edit, n, state(kPorts + n - 1)); });
 }
 
-void StatusModel::applyAlarm(const Fields& rec) {
-    const int slave = numberOf(rec[0]);
-    const int module = numberOf(rec[1]);
-    const int sim = numberOf(rec[2]);
-    if (slave == 0 && module == 0 && sim == 0) {
-        systemstatus::applyAlarm(m_state, rec);
+void StatusModel::applyAlarm(StatusEdit& edit, const AlarmRecord& rec) {
+    if (rec.isSystem()) {
+        systemstatus::applyAlarm(edit, rec);
         return;
     }
-    if (sim < 0 || sim > kSimsPerPort)
+    if (rec.sim < 0 || rec.sim > kSimsPerPort)
         throw LineAnalysisError("alarm address outside the gateway");
-    portstatus::applyAlarm(m_state, statusfields::portOfAddress(slave, module), sim, rec);
+    portstatus::applyAlarm(edit, statusfields::portOfAddress(rec.slave, rec.module), rec.sim, rec);
 }
 
 void StatusModel::updateSTS(const Fields& arrData) {
+    applyStatusAnswer(viewsOf(arrData));
+}
+
+void StatusModel::applyStatusAnswer(const FieldViews& arrData) {
     const Indexes address = getIndexs(arrData[0]);
     const int slave = address[0];
     const int module = address[1];
@@ -170,55 +186,52 @@ void StatusModel::updateSTS(const Fields& arrData) {
             break;
         }
     }
-    const QString counter = sim == 0 ? QString() : arrData[std::size_t(2 * sim + 1)];
+    const QStringView counter = sim == 0 ? QStringView() : arrData[std::size_t(2 * sim + 1)];
 
-    // All records share one array: a parameter stays until a later record overwrites it.
-    Fields record;
-    record[0] = QString::number(slave);
-    record[1] = QString::number(module);
-    record[2] = QString::number(sim);
-    auto apply = [&](const QString& code) {
-        record[3] = code;
+    // All records share one record: a parameter stays until a later record overwrites it.
+    AlarmRecord record{slave, module, sim, {}, {}, {}, {}};
+    auto apply = [&](QStringView code) {
+        record.code = code;
         // A record that cannot be applied in full does not keep the others from being applied.
         try {
-            UpdateSimStatus(QStringLiteral("ALR"), record);
+            changing([&](StatusEdit& edit) { applyAlarm(edit, record); });
         } catch (const LineAnalysisError&) {
         }
     };
 
     apply(arrData[1]);
-    record[4] = arrData[11];
-    apply(QStringLiteral("25"));
-    record[4] = arrData[14];
-    record[5] = arrData[10];
-    apply(QStringLiteral("15"));
+    record.p1 = arrData[11];
+    apply(u"25");
+    record.p1 = arrData[14];
+    record.p2 = arrData[10];
+    apply(u"15");
     if (sim == 0)
         return;
-    record[4] = counter;
-    apply(QStringLiteral("104"));
+    record.p1 = counter;
+    apply(u"104");
     const long long network = leadingNumber(arrData[1]);
     if (network == 21 || network == 23 || network == 50) {
-        record[4] = arrData[12];
-        apply(QStringLiteral("21"));
+        record.p1 = arrData[12];
+        apply(u"21");
     }
-    apply(QStringLiteral("40"));
+    apply(u"40");
     const long long callState = leadingNumber(arrData[13]);
     if (callState & 4) {
-        apply(QStringLiteral("3"));
+        apply(u"3");
     } else if (callState & 8) {
-        record[4] = counter;
-        apply(QStringLiteral("104"));
-        apply(QStringLiteral("4"));
+        record.p1 = counter;
+        apply(u"104");
+        apply(u"4");
     }
 }
 
 void StatusModel::UpdateCDMA() {
-    changing([&] {
+    changing([&](StatusEdit& edit) {
         for (int port = 1; port <= kPorts; ++port) {
             if (m_gateway.moduleType(nodekeys::slaveOfPort(port), nodekeys::moduleOfPort(port)) == u"CDM") {
-                PortStatus& s = m_state.portAt(port);
-                s.isCdma = true;
-                s.bcchText = QStringLiteral("CDMA");
+                PortStatus& s = edit.portAt(port);
+                edit.put(s.isCdma, true);
+                edit.putText(s.bcchText, QStringView(u"CDMA"));
             }
         }
     });
@@ -227,7 +240,7 @@ void StatusModel::UpdateCDMA() {
 void StatusModel::ResetPortStatus(int port) {
     if (port < 1 || port > kPorts)
         return;
-    changing([&] { portstatus::clearCell(m_state.portAt(port)); });
+    changing([&](StatusEdit& edit) { portstatus::clearCell(edit, edit.portAt(port)); });
 }
 
 int StatusModel::getDynamicBCH(int Index) const {
@@ -251,5 +264,15 @@ const BChannelStatus& StatusModel::bChannel(int n) const {
 }
 
 void StatusModel::reset() {
-    changing([&] { m_state = State{}; });
+    const State fresh;
+    StatusEdit::Parts changed;
+    for (int i = 0; i < kPorts; ++i)
+        changed.set(std::size_t(StatusEdit::Port1 + i),
+                    !(m_state.ports[std::size_t(i)] == fresh.ports[std::size_t(i)]));
+    for (int i = 0; i < kBChannels; ++i)
+        changed.set(std::size_t(StatusEdit::BChannel1 + i),
+                    !(m_state.bChannels[std::size_t(i)] == fresh.bChannels[std::size_t(i)]));
+    changed.set(StatusEdit::System, !(m_state.system == fresh.system));
+    m_state = fresh;
+    announce(changed);
 }

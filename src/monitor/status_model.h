@@ -72,16 +72,19 @@ signals:
 private:
     using State = StatusState;
 
-    // Runs a change and signals every part that differs afterwards, also when
-    // the change stopped half-way with an exception (which then goes on).
+    // Runs a change through the editor and signals every part whose values
+    // differ afterwards, also when the change stopped half-way with an
+    // exception (which then goes on).
     template <class Change> void changing(Change&& change);
-    void announce(const State& before);
+    void announce(StatusEdit::Parts changed);
 
-    void onAlarm(const Fields& arrData, ReplyDispatcher& dispatcher);
+    void onAlarm(const Message& message, ReplyDispatcher& dispatcher);
     void onMonitor(const Message& message);
-    void applyAlarm(const Fields& rec);
+    void applyAlarm(StatusEdit& edit, const statusfields::AlarmRecord& rec);
+    void applyStatusAnswer(const FieldViews& arrData);
 
     GatewayModel& m_gateway;
     std::function<void(bool)> m_onWriteAcknowledged;
     State m_state;
+    StatusEdit m_edit{m_state};
 };

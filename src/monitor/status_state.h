@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <array>
+#include <bitset>
+#include <initializer_list>
+#include <type_traits>
 
 // A status lamp. NoInfo is the start state (drawn like yellow).
 enum class LedState { NoInfo, Red, Yellow, Green };
@@ -83,4 +87,76 @@ struct StatusState {
     // Ports 1, 2 and B-channels 1, 2; other numbers throw LineAnalysisError.
     PortStatus& portAt(int port);
     BChannelStatus& bChannelAt(int n);
+};
+
+// The record rules write the status through this editor. The first write of a field that
+// differs keeps the field's earlier value; at the end of a record the model signals exactly
+// the parts where a kept value differs from the field's value now. So a record costs what it
+// touches, and a field set and then set back (a cleared cell written again) is no change.
+class StatusEdit {
+public:
+    enum Part { Port1, Port2, BChannel1, BChannel2, System, kParts };
+    using Parts = std::bitset<kParts>;
+
+    explicit StatusEdit(StatusState& state) : m_state(state) {}
+    StatusEdit(const StatusEdit&) = delete;
+    StatusEdit& operator=(const StatusEdit&) = delete;
+
+    StatusState& state() { return m_state; }
+    PortStatus& portAt(int port) { return m_state.portAt(port); }
+    BChannelStatus& bChannelAt(int n) { return m_state.bChannelAt(n); }
+    SystemStatus& system() { return m_state.system; }
+
+    // Records nest: only the outermost one's end reports the changed parts.
+    void begin() { ++m_depth; }
+    // Ends a record; returns the parts that differ from before it (none while still nested).
+    Parts end();
+
+    template <class T, class V> void put(T& field, V&& value) {
+        static_assert(!std::is_same_v<T, QString>, "texts are written with putText");
+        if (field == value)
+            return;
+        remember(field);
+        field = std::forward<V>(value);
+    }
+    void putText(QString& field, const QString& value);
+    void putText(QString& field, QStringView value);
+    // Writes the concatenation of pieces, building it only when it differs from the field.
+    void putJoined(QString& field, std::initializer_list<QStringView> pieces);
+    void clearText(QString& field) { putText(field, QStringView()); }
+
+private:
+    // A field's value before the record: a text, or any other field as a number.
+    struct Before {
+        const void* field = nullptr;
+        QString text;
+        long long number = 0;
+        bool (*differs)(const Before&) = nullptr;
+    };
+    // Every field of the state at most once.
+    static constexpr int kFieldCapacity = 64;
+
+    template <class T> void remember(const T& field) {
+        for (int i = 0; i < m_kept; ++i) {
+            if (m_before[std::size_t(i)].field == &field)
+                return;
+        }
+        Before& before = m_before[std::size_t(m_kept++)];
+        before.field = &field;
+        if constexpr (std::is_same_v<T, QString>) {
+            before.text = field;
+            before.differs = [](const Before& b) { return *static_cast<const QString*>(b.field) != b.text; };
+        } else {
+            before.number = static_cast<long long>(field);
+            before.differs = [](const Before& b) {
+                return static_cast<long long>(*static_cast<const T*>(b.field)) != b.number;
+            };
+        }
+    }
+    Part partOf(const void* field) const;
+
+    StatusState& m_state;
+    int m_depth = 0;
+    int m_kept = 0;
+    std::array<Before, kFieldCapacity> m_before;
 };

@@ -57,14 +57,41 @@ constexpr std::array<std::pair<QStringView, StatusPicture>, 8> kImages{{
     {u"IMG24", StatusPicture::AntennaUnregistered},
 }};
 
+// Every code with a text is a decimal number from 1 to 40 written without a leading zero, so the
+// texts are kept by that number; any other spelling of a code has no text.
+constexpr int kHighestCode = 40;
+
+int codeNumber(QStringView code) {
+    if (code.isEmpty() || code.size() > 2 || code[0] < u'1' || code[0] > u'9')
+        return -1;
+    int number = code[0].unicode() - '0';
+    if (code.size() == 2) {
+        if (code[1] < u'0' || code[1] > u'9')
+            return -1;
+        number = number * 10 + (code[1].unicode() - '0');
+    }
+    return number <= kHighestCode ? number : -1;
+}
+
+// The table's texts as strings that share the table's own characters (copies allocate nothing).
+const std::array<QString, kHighestCode + 1>& textsByCode() {
+    static const auto texts = [] {
+        std::array<QString, kHighestCode + 1> byCode;
+        for (const auto& [key, text] : kStatusTexts)
+            byCode[std::size_t(codeNumber(key))] =
+                QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+        return byCode;
+    }();
+    return texts;
+}
+
 } // namespace
 
 std::optional<QString> statusText(QStringView code) {
-    for (const auto& [key, text] : kStatusTexts) {
-        if (key == code)
-            return text.toString();
-    }
-    return std::nullopt;
+    const int number = codeNumber(code);
+    if (number < 0 || textsByCode()[std::size_t(number)].isNull())
+        return std::nullopt;
+    return textsByCode()[std::size_t(number)];
 }
 
 std::optional<StatusPicture> statusImage(QStringView key) {

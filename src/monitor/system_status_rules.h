@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/message_grammar.h"
+#include "monitor/status_fields.h"
 #include "monitor/status_state.h"
 
 // How system-wide records change the status: the alarm records of the
@@ -11,12 +12,14 @@
 namespace systemstatus {
 
 // Applies an alarm record [0, 0, 0, code, p1, p2, p3].
-void applyAlarm(StatusState& state, const Fields& rec);
+void applyAlarm(StatusEdit& edit, const statusfields::AlarmRecord& rec);
 // Fields 1, 2, 3: COM link, LAN link, ISDN line; 0 red, 1 yellow, 2 green.
-void applySystemRecord(SystemStatus& sys, const Fields& arrData);
+void applySystemRecord(StatusEdit& edit, const FieldViews& arrData);
 // A B-channel record [number, enable flags].
-void applyBChannelRecord(StatusState& state, const Fields& arrData);
+void applyBChannelRecord(StatusEdit& edit, const FieldViews& arrData);
+// The same for a B-channel already known by number.
+void applyBChannelState(StatusEdit& edit, int n, QStringView flags);
 // An allocation record [mode]; an unknown mode changes nothing.
-void applyAllocation(SystemStatus& sys, const Fields& arrData);
+void applyAllocation(StatusEdit& edit, const FieldViews& arrData);
 
 } // namespace systemstatus
