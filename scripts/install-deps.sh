@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ make pkg-config ccache dpkg-dev file
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev libgl-dev
     qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev
     sqlite3 postgresql
     xvfb xauth desktop-file-utils x11vnc iproute2

@@ -3,11 +3,13 @@
 #include "cdr/cdr_store_sql.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <bit>
+#include <libpq-fe.h>
 
 namespace cdrserver {
 namespace {
@@ -65,6 +67,24 @@ QString moveRowsSql(int keys) {
 
 QString keyText(const QString& esn, const QString& mcu, const QString& recordId) {
     return esn + QLatin1Char('|') + mcu + QLatin1Char('|') + recordId;
+}
+
+void passNoticeOn(void*, const char* message) {
+    qWarning("PostgreSQL %s", message);
+}
+
+// The server's notices (and the client library's own) take the way of the driver's other warnings,
+// Qt's messages, rather than straight to standard error: a program that keeps a log (the collector)
+// gets each on a line of it. A server stopped at once sends one to every session it ends.
+void routeNotices(QSqlDatabase& db) {
+    // The driver's handle is the client library's connection, named after its struct (by older Qt
+    // after its typedef).
+    const QVariant handle = db.driver()->handle();
+    const QByteArrayView type(handle.isValid() ? handle.typeName() : "");
+    if (type != "pg_conn*" && type != "PGconn*")
+        return;
+    if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData()))
+        PQsetNoticeProcessor(connection, passNoticeOn, nullptr);
 }
 
 bool runQuery(QSqlQuery& query, QString* error) {
@@ -139,6 +159,7 @@ void configureConnection(QSqlDatabase& db, const QString& address, int connectSe
 }
 
 bool setUpSession(QSqlDatabase& db, SessionUse use, QString* error) {
+    routeNotices(db);
     QSqlQuery setup(db);
     // The server's notices ("already exists, skipping") are no news to anyone.
     setup.exec(QStringLiteral("SET client_min_messages TO warning"));
@@ -179,15 +200,7 @@ Writer::~Writer() {
     }
     // The connection belongs to the thread: it is closed there.
     QMetaObject::invokeMethod(
-        m_worker,
-        [this] {
-            m_statements.clear();
-            if (QSqlDatabase::contains(m_connection)) {
-                QSqlDatabase::database(m_connection, false).close();
-                QSqlDatabase::removeDatabase(m_connection);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+        m_worker, [this] { dropConnection(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -228,12 +241,21 @@ void Writer::deliver() {
     done(std::move(*result));
 }
 
-bool Writer::connect(QString* error) {
-    if (!m_broken)
-        return true;
-    m_statements.clear();
+// The driver goes before the statements prepared on it, so they are let go without a word to a
+// server that may be gone (each would say "Unable to free statement" to the log).
+void Writer::dropConnection() {
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::removeDatabase(m_connection);
+    m_statements.clear();
+}
+
+bool Writer::connect(int generation, QString* error) {
+    if (generation != m_generation)
+        m_broken = true;
+    m_generation = generation;
+    if (!m_broken)
+        return true;
+    dropConnection();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
     configureConnection(db, m_url, m_connectSeconds);
     if (!db.open()) {
@@ -258,7 +280,7 @@ QSqlQuery& Writer::statement(const QString& sql) {
 
 Writer::Result Writer::execute(const Job& job) {
     Result result;
-    if (!connect(&result.error))
+    if (!connect(job.generation, &result.error))
         return result;
     const Statements statements = [this](const QString& sql) -> QSqlQuery& { return statement(sql); };
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);

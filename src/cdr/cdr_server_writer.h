@@ -72,6 +72,9 @@ public:
     struct Job {
         std::vector<PendingRow> rows;
         std::vector<RowKey> moves;
+        // The generation of the session whose work this is. A session that was lost took the server
+        // with it, so a job of a newer generation runs on a new connection, never on one carried over.
+        int generation = 0;
     };
     struct Result {
         bool ok = false;
@@ -91,8 +94,9 @@ public:
     void wait();
 
 private:
-    Result execute(const Job& job); // on the thread
-    bool connect(QString* error);   // on the thread
+    Result execute(const Job& job);               // on the thread
+    bool connect(int generation, QString* error); // on the thread
+    void dropConnection();                        // on the thread
     QSqlQuery& statement(const QString& sql);
     void deliver();
 
@@ -101,9 +105,11 @@ private:
     QString m_connection;
     QThread m_thread;
     QObject* m_worker = nullptr; // lives on the thread
-    // Thread side: the connection and its statements; broken after a failure, made again next job.
+    // Thread side: the connection and its statements; broken after a failure or when the session's
+    // generation changed, made again for the next job.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     bool m_broken = true;
+    int m_generation = -1;
     // Between the two threads.
     std::mutex m_mutex;
     std::condition_variable m_finished;

@@ -223,9 +223,20 @@ CdrStore::LockResult CdrStore::tryLockGateway() {
 CdrStore::LockResult CdrStore::lockServerGateway() {
     if (!open())
         return LockResult::Failed;
-    Session* s = session();
     if (holdsGatewayLock())
         return LockResult::Taken;
+    const LockResult result = askServerLock();
+    // A session lost while nothing used it (the server restarted between two downloads) shows at the
+    // first statement of the next download, this one, before anything is written: the lock is asked
+    // for on a new session rather than the download failing on the old one.
+    Session* s = session();
+    if (result == LockResult::Failed && !s->answers() && connectServer(s) && open())
+        return askServerLock();
+    return result;
+}
+
+CdrStore::LockResult CdrStore::askServerLock() {
+    Session* s = session();
     // The session's lock is one per ESN however many stores of this process share the session.
     if (s->locked.count(m_esn)) {
         fail(QStringLiteral("the gateway is locked"), m_esn);

@@ -191,6 +191,7 @@ private:
     std::optional<CdrRecord> serverMove(const QString& mcu, const QString& recordId, bool* failed);
     std::optional<CdrRecord> fileMove(const QString& mcu, const QString& recordId, bool* failed);
     LockResult lockServerGateway();
+    LockResult askServerLock();
     LockResult lockFileGateway();
     // Before any ESN the store's file is the fallback file.
     void takeFallbackPathWhenEmpty();

@@ -189,6 +189,7 @@ void CdrStore::startPendingBatch(Session* s) {
                                      std::make_move_iterator(taken));
     s->pendingQueue.erase(s->pendingQueue.begin(), taken);
     cdrserver::Writer::Job job;
+    job.generation = s->generation;
     for (const auto& item : items)
         job.rows.push_back({item.esn, item.pending});
     s->pendingWriter->start(std::move(job),
@@ -233,6 +234,7 @@ void CdrStore::startMoveBatch(Session* s) {
                                   std::make_move_iterator(taken));
     s->moveQueue.erase(s->moveQueue.begin(), taken);
     cdrserver::Writer::Job job;
+    job.generation = s->generation;
     for (const auto& move : items)
         job.moves.push_back({move.esn, move.mcu, move.recordId});
     s->moveWriter->start(

@@ -19,7 +19,8 @@
 #include <vector>
 
 // One connection to a server, shared by every store of the process that names it. A lost session
-// is replaced by a new connection of a new generation: statements and locks of the old one are void.
+// is replaced by a new connection of a new generation: statements and locks of the old one are void,
+// and the writers open new connections for their next job (the server that ended one ended all).
 struct CdrStore::Session {
     QString url;
     QString baseName;

@@ -1,6 +1,8 @@
 #include "collector.h"
 
+#include "collect/log_line.h"
 #include "seams/timer_source.h"
+#include "settings/date_display.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,14 +23,74 @@ QString isoOrEmpty(const QDateTime& moment) {
     return moment.isValid() ? moment.toString(Qt::ISODate) : QString();
 }
 
+// "+01:00": how far the local time is from UTC.
+QString offsetText(int seconds) {
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A moment of the status file (UTC) as the reader's local time with its offset, the date in the
+// fleet's date order: "2026-12-14 22:05:03 +01:00". Empty stays empty; a text that is no moment is
+// shown as it is.
+QString shownMoment(const QString& iso, datedisplay::DateOrder order) {
+    const QDateTime moment = QDateTime::fromString(iso, Qt::ISODate);
+    if (!moment.isValid())
+        return iso;
+    const QDateTime local = moment.toLocalTime();
+    return datedisplay::moment(local, order) + QLatin1Char(' ') + offsetText(local.offsetFromUtc());
+}
+
+// One gateway's row of --status: name, ESN, state, last download, stored, pending, last error.
+QStringList statusRow(const QJsonObject& o, bool alive, datedisplay::DateOrder order) {
+    const qint64 pending = o.value(u"pending").toInteger(-1);
+    QString lastDownload = shownMoment(o.value(u"lastDownload").toString(), order);
+    if (lastDownload.isEmpty())
+        lastDownload = QStringLiteral("never");
+    else
+        lastDownload += QStringLiteral(" (%1)").arg(o.value(u"lastRecords").toInteger());
+    QString lastError = o.value(u"lastError").toString();
+    if (!lastError.isEmpty())
+        lastError = shownMoment(o.value(u"lastErrorAt").toString(), order) + QLatin1Char(' ') + lastError;
+    return {o.value(u"name").toString(),
+            o.value(u"esn").toString(),
+            alive ? o.value(u"state").toString() : QStringLiteral("-"),
+            lastDownload,
+            QString::number(o.value(u"stored").toInteger()),
+            pending < 0 ? QStringLiteral("?") : QString::number(pending),
+            lastError.isEmpty() ? QStringLiteral("-") : lastError};
+}
+
+// The rows as a table: every field on one line, every column but the last as wide as its widest field.
+QStringList tableLines(std::vector<QStringList> rows) {
+    for (QStringList& row : rows)
+        for (QString& field : row)
+            field = logline::oneLine(field);
+    const qsizetype columns = rows.front().size();
+    std::vector<qsizetype> widths(std::size_t(columns), 0);
+    for (const QStringList& row : rows)
+        for (qsizetype c = 0; c < columns; ++c)
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], row[c].size());
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype c = 0; c + 1 < columns; ++c)
+            line += row[c].leftJustified(widths[std::size_t(c)]) + QStringLiteral("  ");
+        lines << line + row.back();
+    }
+    return lines;
+}
+
 } // namespace
 
 Collector::Collector(const Fleet& fleet, Parts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_connections(m_parts.connections),
-      m_statusDue(m_parts.timers.createTimer()) {
+      m_statusDue(m_parts.timers.createTimer()), m_dateFormat(fleet.dateFormat) {
     m_statusDue->setSingleShot(true);
     connect(m_statusDue.get(), &Timer::timeout, this, &Collector::writeStatus);
-    const QString dateFormat = QString::number(fleet.dateFormat);
+    const QString dateFormat = QString::number(m_dateFormat);
     m_links.reserve(fleet.gateways.size());
     for (const FleetGateway& gateway : fleet.gateways) {
         if (m_links.size() % kLinksPerTurn == 0 && m_parts.stopAsked && m_parts.stopAsked()) {
@@ -40,8 +103,7 @@ Collector::Collector(const Fleet& fleet, Parts parts, QObject* parent)
             this);
         CollectorLink* raw = link.get();
         connect(raw, &CollectorLink::event, this, [this, raw](const QString& text) {
-            if (m_parts.log)
-                m_parts.log(raw->gateway().name + QStringLiteral(": ") + text);
+            log(raw->gateway().name + QStringLiteral(": ") + text);
             noteChange();
         });
         connect(raw, &CollectorLink::stopped, this, &Collector::onLinkStopped);
@@ -69,12 +131,11 @@ void Collector::start(bool once) {
     m_running = true;
     m_finishedEmitted = false;
     m_stoppedLinks = 0;
-    if (m_parts.log)
-        m_parts.log(QStringLiteral("collecting from %1 gateway(s) into %2, at most %3 connected at once%4")
-                        .arg(m_links.size())
-                        .arg(m_parts.store.describe())
-                        .arg(m_connections.most())
-                        .arg(once ? QStringLiteral(", once") : QString()));
+    log(QStringLiteral("collecting from %1 gateway(s) into %2, at most %3 connected at once%4")
+            .arg(m_links.size())
+            .arg(m_parts.store.describe())
+            .arg(m_connections.most())
+            .arg(once ? QStringLiteral(", once") : QString()));
     m_once = once;
     m_nextToStart = 0;
     startNextLinks();
@@ -90,9 +151,14 @@ void Collector::startNextLinks() {
         QTimer::singleShot(0, this, &Collector::startNextLinks);
 }
 
-void Collector::stop() {
+// Every line of the log goes out here, on one line whatever the driver or the gateway said.
+void Collector::log(const QString& text) {
     if (m_parts.log)
-        m_parts.log(QStringLiteral("stopping"));
+        m_parts.log(logline::oneLine(text));
+}
+
+void Collector::stop() {
+    log(QStringLiteral("stopping"));
     m_nextToStart = m_links.size(); // the links not started yet stop as they are
     for (auto& link : m_links)
         link->stop();
@@ -179,6 +245,7 @@ void Collector::writeStatus() {
     const QJsonObject root{
         {QStringLiteral("pid"), qint64(::getpid())},
         {QStringLiteral("store"), m_parts.store.describe()},
+        {QStringLiteral("dateFormat"), m_dateFormat},
         {QStringLiteral("updated"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
         {QStringLiteral("running"), !isFinished()},
         {QStringLiteral("gateways"), gateways},
@@ -206,43 +273,19 @@ bool Collector::formatStatus(const QString& statusFile, QString* text) {
     }
     const qint64 pid = root.value(u"pid").toInteger();
     const bool alive = root.value(u"running").toBool() && pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    const auto order = datedisplay::orderOf(QString::number(root.value(u"dateFormat").toInteger()));
     QStringList lines;
-    lines << QStringLiteral("collector %1 (pid %2), store %3, status of %4")
-                 .arg(alive ? QStringLiteral("running") : QStringLiteral("not running"))
-                 .arg(pid)
-                 .arg(root.value(u"store").toString(), root.value(u"updated").toString());
-    const QJsonArray gateways = root.value(u"gateways").toArray();
-    // Columns: name, ESN, state, last download, stored, pending, last error.
+    lines << logline::oneLine(
+        QStringLiteral("collector %1 (pid %2), store %3, status of %4")
+            .arg(alive ? QStringLiteral("running") : QStringLiteral("not running"))
+            .arg(pid)
+            .arg(root.value(u"store").toString(), shownMoment(root.value(u"updated").toString(), order)));
     std::vector<QStringList> rows{{QStringLiteral("GATEWAY"), QStringLiteral("ESN"), QStringLiteral("STATE"),
                                    QStringLiteral("LAST DOWNLOAD"), QStringLiteral("STORED"),
                                    QStringLiteral("PENDING"), QStringLiteral("LAST ERROR")}};
-    for (const QJsonValue& value : gateways) {
-        const QJsonObject o = value.toObject();
-        const qint64 pending = o.value(u"pending").toInteger(-1);
-        QString lastDownload = o.value(u"lastDownload").toString();
-        if (lastDownload.isEmpty())
-            lastDownload = QStringLiteral("never");
-        else
-            lastDownload += QStringLiteral(" (%1)").arg(o.value(u"lastRecords").toInteger());
-        QString lastError = o.value(u"lastError").toString();
-        if (!lastError.isEmpty())
-            lastError = o.value(u"lastErrorAt").toString() + QLatin1Char(' ') + lastError;
-        rows.push_back({o.value(u"name").toString(), o.value(u"esn").toString(),
-                        alive ? o.value(u"state").toString() : QStringLiteral("-"), lastDownload,
-                        QString::number(o.value(u"stored").toInteger()),
-                        pending < 0 ? QStringLiteral("?") : QString::number(pending),
-                        lastError.isEmpty() ? QStringLiteral("-") : lastError});
-    }
-    std::vector<qsizetype> widths(7, 0);
-    for (const QStringList& row : rows)
-        for (int c = 0; c < 6; ++c)
-            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], row[c].size());
-    for (const QStringList& row : rows) {
-        QString line;
-        for (int c = 0; c < 6; ++c)
-            line += row[c].leftJustified(widths[std::size_t(c)]) + QStringLiteral("  ");
-        lines << line + row[6];
-    }
+    for (const QJsonValue& value : root.value(u"gateways").toArray())
+        rows.push_back(statusRow(value.toObject(), alive, order));
+    lines << tableLines(rows);
     *text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     return true;
 }

@@ -54,13 +54,15 @@ public:
     const std::vector<std::unique_ptr<CollectorLink>>& links() const { return m_links; }
     QString statusFile() const;
     static QString statusFileIn(const AppPaths& paths);
-    // The text --status prints for a status file; false with the reason when it cannot be read.
+    // The text --status prints for a status file, its moments in local time with the offset and in
+    // the fleet's date order; false with the reason when it cannot be read.
     static bool formatStatus(const QString& statusFile, QString* text);
 
 signals:
     void finished();
 
 private:
+    void log(const QString& text);
     void noteChange();
     void startNextLinks();
     void onLinkStopped();
@@ -70,6 +72,7 @@ private:
     Parts m_parts;
     ConnectionLimit m_connections;
     std::unique_ptr<Timer> m_statusDue; // runs while a change waits to be written
+    int m_dateFormat;                   // the fleet's date order, which --status follows
     std::vector<std::unique_ptr<CollectorLink>> m_links;
     std::size_t m_stoppedLinks = 0;
     std::size_t m_nextToStart = 0; // links before it were started

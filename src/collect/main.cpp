@@ -2,6 +2,7 @@
 #include "collect/collector.h"
 #include "collect/connection_limit.h"
 #include "collect/fleet_file.h"
+#include "collect/log_line.h"
 #include "collect/store_target.h"
 #include "seams/app_paths.h"
 #include "seams/timer_source.h"
@@ -26,9 +27,10 @@ void onSignal(int number) {
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
+// One write per line, so a line from a writer thread (a driver's warning) never splits another.
 void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout); // one line per event, at once (journald reads a pipe)
 }
 
@@ -150,6 +152,8 @@ int main(int argc, char* argv[]) {
     sigaction(SIGINT, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
+    // What Qt itself says (a database driver's warnings) joins the log, one line per message.
+    const logline::QtMessageRoute qtMessages(printLine);
     RealTimerSource timers;
     Collector collector(*fleet,
                         {timers, paths, *store, printLine, connections, [] { return g_signalled != 0; }});

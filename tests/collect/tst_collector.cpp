@@ -1,13 +1,19 @@
 // The collector's own rules (fleet file, store address, retry delays) and the program as an
 // operator runs it: --help, --once, --status and a stop by SIGTERM in the middle of a download.
+#include "collect/log_line.h"
 #include "collect_program.h"
 #include "collect_rig.h"
 #include "seams/timer_source.h"
 #include "test_main.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 #include <signal.h>
 
 namespace {
@@ -235,14 +241,143 @@ private slots:
         QVERIFY2(lines.size() == 5, qPrintable(status));
         QVERIFY(lines[0].startsWith(QStringLiteral("collector not running")));
         QVERIFY(lines[1].startsWith(QStringLiteral("GATEWAY")));
-        QVERIFY2(QRegularExpression(QStringLiteral(R"(^north +ONCE-N +- +\S+ \(4\) +4 +0 +-$)"))
+        const QString moment = QStringLiteral(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d)");
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^north +ONCE-N +- +%1 \(4\) +4 +0 +-$)").arg(moment))
                      .match(lines[2])
                      .hasMatch(),
                  qPrintable(lines[2]));
-        QVERIFY2(QRegularExpression(QStringLiteral(R"(^dead +- +never +0 +\? +\S+ cannot connect to )"))
-                     .match(lines[4])
-                     .hasMatch(),
-                 qPrintable(lines[4]));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral(R"(^dead +- +never +0 +\? +%1 cannot connect to )").arg(moment))
+                .match(lines[4])
+                .hasMatch(),
+            qPrintable(lines[4]));
+    }
+
+    // --status writes each moment of the status file (kept in UTC) in the reader's local time with the
+    // offset of that moment, the date in the fleet's date order; a field holding line breaks (a
+    // driver's error) stays on its gateway's one line.
+    void statusShowsLocalTimeWithItsOffset_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("dateFormat");
+        QTest::addColumn<QStringList>("shown"); // updated, last download, last error
+        QTest::newRow("half an hour east, year first")
+            << QByteArray("<+0530>-5:30") << 0
+            << QStringList{"2026-12-15 01:35:03 +05:30", "2026-07-01 15:30:00 +05:30",
+                           "2026-12-15 01:29:58 +05:30"};
+        QTest::newRow("west, day first")
+            << QByteArray("<-03>3") << 1
+            << QStringList{"14-12-2026 17:05:03 -03:00", "01-07-2026 07:00:00 -03:00",
+                           "14-12-2026 16:59:58 -03:00"};
+        QTest::newRow("summer time of the moment, not of today")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << 0
+            << QStringList{"2026-12-14 21:05:03 +01:00", "2026-07-01 12:00:00 +02:00",
+                           "2026-12-14 20:59:58 +01:00"};
+    }
+    void statusShowsLocalTimeWithItsOffset() {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, dateFormat);
+        QFETCH(QStringList, shown);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("collector-status.json"));
+        const QJsonObject gateway{
+            {"name", "north"},
+            {"esn", "E1"},
+            {"state", "waiting"},
+            {"lastDownload", "2026-07-01T10:00:00Z"},
+            {"lastRecords", 7},
+            {"stored", 7},
+            {"pending", 0},
+            {"lastError", "cannot lock the gateway in the store: server closed the connection unexpectedly\n"
+                          "\tThis probably means the server terminated abnormally\n\tbefore or while "
+                          "processing the request.\n"},
+            {"lastErrorAt", "2026-12-14T19:59:58Z"},
+        };
+        const QJsonObject root{{"pid", 0},
+                               {"store", "postgresql://halyard@db/cdr"},
+                               {"updated", "2026-12-14T20:05:03Z"},
+                               {"running", false},
+                               {"dateFormat", dateFormat},
+                               {"gateways", QJsonArray{gateway}}};
+        QVERIFY(collectprogram::writeFile(file, QJsonDocument(root).toJson()));
+        QString text;
+        QVERIFY2(Collector::formatStatus(file, &text), qPrintable(text));
+        const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 3, qPrintable(text));
+        QCOMPARE(lines[0], QStringLiteral("collector not running (pid 0), store postgresql://halyard@db/cdr, "
+                                          "status of ") +
+                               shown[0]);
+        QVERIFY2(lines[2].contains(QStringLiteral("  ") + shown[1] + QStringLiteral(" (7)  ")),
+                 qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(
+                     QStringLiteral("  ") + shown[2] +
+                     QStringLiteral(" cannot lock the gateway in the store: server closed the "
+                                    "connection unexpectedly This probably means the server "
+                                    "terminated abnormally before or while processing the request.")),
+                 qPrintable(lines[2]));
+    }
+
+    // A driver's error spanning lines (the server refuses the connection) is one line of the log and
+    // one field of --status.
+    void aDriverErrorIsOneLineOfTheLogAndOfTheStatus() {
+        RealTimerSource realTime;
+        GatewaySim sim(realTime);
+        sim.setEsn(QStringLiteral("ONELINE"));
+        QVERIFY(sim.listen());
+        collectprogram::RefusingPort server;
+        QVERIFY(server.port() != 0);
+        QTemporaryDir dir;
+        const QString fleet = dir.filePath(QStringLiteral("fleet.json"));
+        QVERIFY(collectprogram::writeFile(fleet, fleetJson({{QStringLiteral("north"), sim.port()}})));
+        const QString store = QStringLiteral("postgresql://halyard@127.0.0.1:%1/cdr").arg(server.port());
+        int code = 0;
+        const QString output = run({QStringLiteral("--fleet"), fleet, QStringLiteral("--data-dir"),
+                                    dir.path(), QStringLiteral("--store"), store, QStringLiteral("--once")},
+                                   &code);
+        QCOMPARE(code, 1);
+        const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(QLatin1String("collecting from ")) ||
+                         line.startsWith(QLatin1String("north: ")) || line == u"finished",
+                     qPrintable(output));
+        // The driver's second line ("Is the server running ...") is on the line of the failure.
+        const QString refused = QStringLiteral("north: cannot open the store: cannot open "
+                                               "postgresql://halyard@127.0.0.1:%1/cdr: ")
+                                    .arg(server.port());
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QString& line) {
+                                 return line.startsWith(refused) &&
+                                        line.contains(QLatin1String("refused Is the"));
+                             }),
+                 qPrintable(output));
+
+        const QString status =
+            run({QStringLiteral("--status"), QStringLiteral("--data-dir"), dir.path()}, &code);
+        QCOMPARE(code, 0);
+        const QStringList rows = status.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(rows.size() == 3, qPrintable(status));
+        QVERIFY2(rows[2].contains(QLatin1String("refused Is the")), qPrintable(rows[2]));
+    }
+
+    // A warning of Qt's own, as the PostgreSQL driver writes it (its text ends with a line break), is
+    // one line of the log.
+    void qtsOwnMessagesAreOneLineEach() {
+        QStringList lines;
+        {
+            const logline::QtMessageRoute route([&lines](const QString& line) { lines << line; });
+            qWarning("Unable to free statement: %s.", "no connection to the server\n");
+        }
+        QCOMPARE(lines, QStringList{"Qt warning: Unable to free statement: no connection to the server ."});
     }
 
     // Installed (a share/halyard folder beside its bin folder), the collector keeps data/ in the

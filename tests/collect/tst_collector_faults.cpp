@@ -1,5 +1,6 @@
 // The collector against a real PostgreSQL server and several simulated gateways, with the faults of
 // the field: every case ends with each record the gateways held stored exactly once.
+#include "collect/log_line.h"
 #include "collect_rig.h"
 #include "model/esn_names.h"
 #include "test_main.h"
@@ -129,6 +130,92 @@ private slots:
         case Fault::CollectorKilled:
             break;
         }
+    }
+
+    // The server stops as in a crash and starts again. Every session the collector held went with it
+    // (its locks and reads, and each writer's), so the first attempt of every gateway once the server
+    // is back runs on new sessions and succeeds: whether attempts failed while it was away or none
+    // came. Neither the driver's errors nor its warnings break a line of the log.
+    void theNextAttemptAfterTheServerIsBackSucceeds_data() {
+        QTest::addColumn<bool>("attemptsWhileDown");
+        QTest::newRow("down across an attempt of every gateway") << true;
+        QTest::newRow("restarted between two attempts") << false;
+    }
+    void theNextAttemptAfterTheServerIsBackSucceeds() {
+        QFETCH(bool, attemptsWhileDown);
+        QStringList qtMessages;
+        const logline::QtMessageRoute route([&qtMessages](const QString& line) { qtMessages << line; });
+        CollectRig rig;
+        const QString prefix = attemptsWhileDown ? QStringLiteral("BACK-A") : QStringLiteral("BACK-B");
+        for (int i = 1; i <= 3; ++i)
+            rig.addGateway(prefix + QString::number(i), 20);
+        // The checker has a session of its own: it finds nothing out for the collector.
+        CdrStore checker{QString()};
+        QVERIFY(checker.setServer(
+            QStringLiteral("postgresql://halyard@localhost:%1/postgres").arg(m_pg->port())));
+        auto collector = rig.collector(server(), rig.fleet(30));
+        collector->start(false);
+        // Every gateway downloaded and waiting for its next round: each session of the collector has
+        // been used.
+        QVERIFY2(runToTheEnd(rig, checker, 0), qPrintable(rig.log.join(u'\n')));
+        QVERIFY(rig.advanceUntil([&] {
+            return std::all_of(collector->links().begin(), collector->links().end(), [](const auto& link) {
+                return link->state() == CollectorLink::State::Waiting;
+            });
+        }));
+        for (auto& sim : rig.sims) {
+            sim->cdr().addSampleCalls(10);
+            const QString esn = sim->state().esn;
+            QStringList rows = CollectRig::storedRows(checker, esn) + CollectRig::rowsHeldBy(*sim);
+            rows.sort();
+            rig.heldAtStart[esn] = rows;
+        }
+        QVERIFY2(m_pg->stop(testsupport::PgCluster::Stop::Immediate), qPrintable(m_pg->error()));
+        const qsizetype stoppedAt = rig.log.size();
+        const auto outcomesSince = [&rig](qsizetype from, const QString& gateway) {
+            QStringList outcomes;
+            for (qsizetype i = from; i < rig.log.size(); ++i) {
+                const QString& line = rig.log[i];
+                if (line.startsWith(gateway + QStringLiteral(": ")) &&
+                    (line.contains(QLatin1String(": downloaded ")) ||
+                     line.contains(QLatin1String("; next try in "))))
+                    outcomes << line;
+            }
+            return outcomes;
+        };
+        const auto everyGatewayHas = [&](qsizetype from) {
+            return std::all_of(rig.sims.begin(), rig.sims.end(), [&](const auto& sim) {
+                return !outcomesSince(from, sim->state().esn).isEmpty();
+            });
+        };
+        if (attemptsWhileDown)
+            QVERIFY2(rig.advanceUntil([&] { return everyGatewayHas(stoppedAt); }),
+                     qPrintable(rig.log.join(u'\n')));
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
+        const qsizetype startedAt = rig.log.size();
+        QVERIFY2(rig.advanceUntil([&] { return everyGatewayHas(startedAt); }),
+                 qPrintable(rig.log.join(u'\n')));
+        for (const auto& sim : rig.sims) {
+            const QString first = outcomesSince(startedAt, sim->state().esn).front();
+            QVERIFY2(first.contains(QLatin1String(": downloaded ")),
+                     qPrintable(first + QStringLiteral("\n\n") + rig.log.join(u'\n')));
+        }
+        QVERIFY2(runToTheEnd(rig, checker, 0), qPrintable(rig.log.join(u'\n')));
+        collector->stop();
+        QVERIFY(rig.advanceUntil([&] { return collector->isFinished(); }, 60000));
+        const QString mismatch = rig.everyRecordStoredOnce(
+            [&](const QString& esn) { return CollectRig::storedRows(checker, esn); });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + rig.log.join(u'\n')));
+        for (const QString& line : rig.log)
+            QVERIFY2(!line.contains(u'\n') && !line.contains(u'\t'), qPrintable(line));
+        // The server's word to the sessions it ended is a line of the log; nothing prepared on a lost
+        // session is let go with a word to the server that is gone.
+        QVERIFY2(
+            qtMessages.contains(QStringLiteral(
+                "Qt warning: PostgreSQL WARNING: terminating connection due to immediate shutdown command")),
+            qPrintable(qtMessages.join(u'\n')));
+        for (const QString& line : qtMessages)
+            QVERIFY2(!line.contains(QLatin1String("Unable to free statement")), qPrintable(line));
     }
 
     // A NUL in a record's field or in the gateway's ESN stops nothing, on either store: the record

@@ -117,13 +117,14 @@ bool PgCluster::start() {
     return true;
 }
 
-bool PgCluster::stop() {
+bool PgCluster::stop(Stop how) {
     if (!m_running)
         return true;
     m_running = false;
     return run(m_bin + QStringLiteral("/pg_ctl"),
                {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("db")), QStringLiteral("-m"),
-                QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+                how == Stop::Immediate ? QStringLiteral("immediate") : QStringLiteral("fast"),
+                QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 bool PgCluster::restart() {

@@ -27,7 +27,10 @@ public:
     static QString binDir();
     // Makes and starts the cluster; false with the reason in error().
     bool start();
-    bool stop();
+    // Fast: the server ends its sessions and shuts down cleanly. Immediate: it stops at once, as in a
+    // crash, and recovers when it starts again.
+    enum class Stop { Fast, Immediate };
+    bool stop(Stop how = Stop::Fast);
     bool restart();
     bool isRunning() const { return m_running; }
     QString error() const { return m_error; }
