@@ -7,11 +7,14 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace windowfit {
 namespace {
 
-void fit(QWidget* window) {
+// Bounds the window's size to the free area; with `inside`, also moves it back into the area when an
+// edge sticks out (on showing and on a screen change, never while the operator has placed it).
+void fit(QWidget* window, bool inside) {
     const QScreen* screen = window->screen();
     if (!screen || window->isMaximized() || window->isFullScreen())
         return;
@@ -21,9 +24,9 @@ void fit(QWidget* window) {
     const QSize bounded = window->size().boundedTo(room);
     if (bounded != window->size())
         window->resize(bounded);
-    if (!window->isVisible())
+    if (!inside || !window->isVisible())
         return;
-    // Back inside when an edge sticks out, the top left corner first.
+    // The top left corner first.
     const QRect outer = window->frameGeometry();
     QPoint at = outer.topLeft();
     at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - outer.width())));
@@ -45,10 +48,10 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
             watchScreen();
-            fit(m_window);
+            fit(m_window, true);
             break;
         case QEvent::LayoutRequest:
-            fit(m_window);
+            fit(m_window, false);
             break;
         default:
             break;
@@ -62,7 +65,9 @@ private:
         if (!handle || handle == m_handle)
             return;
         m_handle = handle;
-        connect(handle, &QWindow::screenChanged, this, [this] { fit(m_window); });
+        // Once the move that changed the screen has settled.
+        connect(
+            handle, &QWindow::screenChanged, this, [this] { fit(m_window, true); }, Qt::QueuedConnection);
     }
 
     QWidget* m_window;

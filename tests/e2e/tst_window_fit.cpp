@@ -191,8 +191,13 @@ class TestWindowFit : public QObject {
             sim.cdr().addSampleCalls(40);
             if (!connectAndRead())
                 return nullptr;
-            if (subject == "Main")
+            if (subject == "Main, a SIM")
                 return showSimOfPort2() ? window.get() : nullptr;
+            if (subject == "Main, a port") {
+                console.groupsTree().select("MOD12");
+                console.groupsTree().click();
+                return showPage("main") ? window.get() : nullptr;
+            }
             const QMap<QString, QString> pages{{"System", "isdn"},
                                                {"Call Report", "call"},
                                                {"B-Ch / Port", "tsl"},
@@ -240,7 +245,8 @@ private slots:
         QTest::addColumn<double>("fontScale");
         QTest::addColumn<QStringList>("buttons");
         const std::pair<const char*, QStringList> subjects[] = {
-            {"Main", {"cmdExpand_0", "cmdCollapse_0", "cmdSimRefresh", "cmdWriteSIM"}},
+            {"Main, a SIM", {"cmdExpand_0", "cmdCollapse_0", "cmdSimRefresh", "cmdWriteSIM"}},
+            {"Main, a port", {"cmdExpand_0", "cmdCollapse_0", "cmdModRefresh", "cmdWritePort"}},
             {"System", {"cmdIsdnRefresh", "CmdWriteISDN", "cmdSetTime"}},
             {"Call Report",
              {"cmdCallsRefresh", "cmdCallsClear", "cmdCDRDownload", "cmdCDRDownStop", "cmdCDRExport_1",
@@ -311,6 +317,39 @@ private slots:
             QVERIFY2(whatHides(summary).isEmpty(), qPrintable(whatHides(summary)));
             QVERIFY(summary->width() >= summary->fontMetrics().horizontalAdvance(summary->text()));
         }
+    }
+
+    // The console dragged from the laptop's screen to a smaller one becomes small enough for it,
+    // and so does the monitor.
+    void aWindowTakenToASmallerScreenShrinksToIt_data() {
+        QTest::addColumn<bool>("monitor");
+        QTest::newRow("main window") << false;
+        QTest::newRow("monitor") << true;
+    }
+    void aWindowTakenToASmallerScreenShrinksToIt() {
+        QFETCH(bool, monitor);
+        const QScreen* wide = screenNamed("1280x800");
+        const QScreen* small = screenNamed("1024x768");
+        QVERIFY2(wide && small, "no such screens: run under CTest");
+        Fixture f(wide);
+        QWidget* window = f.window.get();
+        if (monitor) {
+            window = f.window->monitorWindow();
+            window->move(wide->availableGeometry().topLeft());
+            f.window->onToolbarClick("sim");
+        }
+        window->resize(1250, 760);
+        settle();
+        QCOMPARE(window->width(), 1250);
+        window->move(small->availableGeometry().topLeft() + QPoint(40, 30));
+        settle();
+        QCOMPARE(window->screen()->name(), small->name());
+        QVERIFY2(small->availableGeometry().contains(window->frameGeometry()),
+                 qPrintable(QString("the window's frame is %1 x %2 at %3, %4")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())));
     }
 
     void theWindowKeepsItsSizeAcrossAReconnect() {
