@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -72,7 +73,7 @@ private:
 EditableGrid::EditableGrid(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new GridDelegate(this));
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
@@ -84,8 +85,10 @@ EditableGrid::EditableGrid(QWidget* parent) : QTableView(parent) {
 
 void EditableGrid::setColumns(std::vector<Column> columns) {
     m_columns = std::move(columns);
+    // A column is never narrower than its heading needs in the font shown.
     for (int i = 0; i < int(m_columns.size()); ++i) {
-        setColumnWidth(i, m_columns[std::size_t(i)].width);
+        const int heading = model() ? horizontalHeader()->sectionSizeHint(i) : 0;
+        setColumnWidth(i, std::max(m_columns[std::size_t(i)].width, heading));
         setColumnHidden(i, m_columns[std::size_t(i)].hidden);
     }
 }

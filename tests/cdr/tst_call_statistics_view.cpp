@@ -128,7 +128,7 @@ private slots:
         calls->setObjectName("framCalls");
         layout->addWidget(calls, 3);
         layout->addWidget(new QFrame(&page), 1);
-        CallStatisticsView* view = CallStatisticsView::install(&page, {store, settings, prompter});
+        CallStatisticsView* view = CallStatisticsView::install(calls, {store, settings, prompter});
         QVERIFY(view);
         auto* tabs = page.findChild<QTabWidget*>("tabCallReport");
         QVERIFY(tabs);

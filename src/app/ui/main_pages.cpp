@@ -91,22 +91,32 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, int maxLength) {
 void buildCdrSettings(QGroupBox* box) {
     auto* form = new QGridLayout;
     static_cast<QVBoxLayout*>(box->layout())->addLayout(form);
+    // A count and its unit side by side: a few digits need no wide box.
+    const auto count = [box](QLineEdit* edit, const QString& unit) {
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(new QLabel(unit, box));
+        row->addStretch();
+        return row;
+    };
     form->addWidget(new QLabel(QStringLiteral("Check every :"), box), 0, 0);
-    form->addWidget(lineEdit(box, QStringLiteral("txtCDRDownLimit"), 0), 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Minutes"), box), 0, 2);
+    form->addLayout(count(lineEdit(box, QStringLiteral("txtCDRDownLimit"), 0), QStringLiteral("Minutes")), 0,
+                    1, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("Export every :"), box), 1, 0);
-    form->addWidget(lineEdit(box, QStringLiteral("txtCDRRecordLimit"), 4), 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Records"), box), 1, 2);
+    form->addLayout(count(lineEdit(box, QStringLiteral("txtCDRRecordLimit"), 4), QStringLiteral("Records")),
+                    1, 1, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("Path :"), box), 2, 0);
     form->addWidget(lineEdit(box, QStringLiteral("txtCDRPath"), 0), 2, 1);
     auto* choosePath = new QPushButton(QStringLiteral("..."), box);
     choosePath->setObjectName(QStringLiteral("cmdCDRSelectPath"));
     form->addWidget(choosePath, 2, 2);
     // Where the records are kept: empty for the data folder's files, or a postgresql:// address.
-    form->addWidget(new QLabel(QStringLiteral("Store :"), box), 2, 3);
+    // A row of its own, as wide as the path's.
+    form->addWidget(new QLabel(QStringLiteral("Store :"), box), 3, 0);
     auto* store = lineEdit(box, QStringLiteral("txtCDRStore"), 0);
     store->setPlaceholderText(QStringLiteral("data folder (or postgresql://user@host:port/db)"));
-    form->addWidget(store, 2, 4);
+    form->addWidget(store, 3, 1, 1, 2);
     auto* formats = new QHBoxLayout;
     const char* formatNames[] = {"Access", "CSV", "XML"};
     for (int i = 0; i < 3; ++i) {
@@ -118,15 +128,22 @@ void buildCdrSettings(QGroupBox* box) {
     header->setObjectName(QStringLiteral("chkCDRIncludeHeader"));
     header->setChecked(true);
     formats->addWidget(header);
-    form->addLayout(formats, 3, 0, 1, 3);
+    formats->addStretch();
+    form->addLayout(formats, 4, 0, 1, 2);
     auto* save = new QPushButton(QStringLiteral("Save Setting"), box);
     save->setObjectName(QStringLiteral("cmdCDRSaveSetting"));
     form->addWidget(save, 4, 2);
+    form->setColumnStretch(1, 1);
 }
 
+// The calls list above the download, export and settings boxes, in one frame (framCallsTab) that
+// the statistics view later puts in a tab: the list gives up room first, the boxes below stay whole.
 void buildCallPage(QFrame* page) {
     auto* layout = new QVBoxLayout(page);
-    auto* calls = groupBox(page, QStringLiteral("framCalls"), QStringLiteral("Calls Report"));
+    auto* callsTab = new QWidget(page);
+    callsTab->setObjectName(QStringLiteral("framCallsTab"));
+    auto* tabLayout = new QVBoxLayout(callsTab);
+    auto* calls = groupBox(callsTab, QStringLiteral("framCalls"), QStringLiteral("Calls Report"));
     auto* list = new QTableView(calls);
     list->setObjectName(QStringLiteral("lsvCallReport"));
     calls->layout()->addWidget(list);
@@ -136,10 +153,10 @@ void buildCallPage(QFrame* page) {
     listRow->insertWidget(0, total);
     rowButton(listRow, calls, QStringLiteral("cmdCallsRefresh"), QStringLiteral("Refresh"));
     rowButton(listRow, calls, QStringLiteral("cmdCallsClear"), QStringLiteral("Clear"));
-    layout->addWidget(calls, 3);
+    tabLayout->addWidget(calls, 1);
 
     auto* lower = new QHBoxLayout;
-    auto* download = groupBox(page, QStringLiteral("framCDRDownload"), QStringLiteral("CDR Download"));
+    auto* download = groupBox(callsTab, QStringLiteral("framCDRDownload"), QStringLiteral("CDR Download"));
     auto* progress = new QProgressBar(download);
     progress->setObjectName(QStringLiteral("ucCDRProg"));
     progress->setValue(0);
@@ -147,17 +164,21 @@ void buildCallPage(QFrame* page) {
     auto* downloadRow = buttonRow(download);
     rowButton(downloadRow, download, QStringLiteral("cmdCDRDownload"), QStringLiteral("Start"));
     rowButton(downloadRow, download, QStringLiteral("cmdCDRDownStop"), QStringLiteral("Stop"));
-    auto* exportBox = groupBox(page, QStringLiteral("framCDRExport"), QStringLiteral("Export to:"));
+    auto* exportBox = groupBox(callsTab, QStringLiteral("framCDRExport"), QStringLiteral("Export to:"));
     auto* exportRow = buttonRow(exportBox);
     rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_2"), QStringLiteral("Access"));
     rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_1"), QStringLiteral("CSV"));
     rowButton(exportRow, exportBox, QStringLiteral("cmdCDRExport_3"), QStringLiteral("XML"));
-    auto* settings = groupBox(page, QStringLiteral("framCDRSetting"), QStringLiteral("CDR Setting"));
+    auto* settings = groupBox(callsTab, QStringLiteral("framCDRSetting"), QStringLiteral("CDR Setting"));
     buildCdrSettings(settings);
-    lower->addWidget(download);
-    lower->addWidget(exportBox);
+    // Download over export, beside the settings: narrow enough for a small screen with a large font.
+    auto* downloadAndExport = new QVBoxLayout;
+    downloadAndExport->addWidget(download);
+    downloadAndExport->addWidget(exportBox);
+    lower->addLayout(downloadAndExport, 1);
     lower->addWidget(settings, 2);
-    layout->addLayout(lower, 1);
+    tabLayout->addLayout(lower);
+    layout->addWidget(callsTab, 1);
 }
 
 // The B-Ch / Port page's view (AllocationPage) fills this frame.

@@ -23,6 +23,7 @@
 #include "widgets/color_dialog_chooser.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/progress_bar_view.h"
+#include "widgets/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -99,8 +99,9 @@ void MainWindow::buildWindow() {
                                     {m_console.callsReport(), m_console.cdrDownload(), m_console.callsList(),
                                      m_console.cdrBar(), m_console.cdrSettings()},
                                     this);
-    // The call statistics: a second tab beside the calls list.
-    CallStatisticsView::install(page(2), {m_console.cdrStore(), m_console.cdrSettings(), m_prompter});
+    // The call statistics: a second tab beside the calls list and its boxes.
+    CallStatisticsView::install(page(2)->findChild<QWidget*>(QStringLiteral("framCallsTab")),
+                                {m_console.cdrStore(), m_console.cdrSettings(), m_prompter});
     setCentralWidget(central);
 
     // The loading bar floats over the pages and stays enabled while they are disabled.
@@ -113,6 +114,8 @@ void MainWindow::buildWindow() {
         m_console.progress(), [console] { return console->objSpool().isConnected(); }, this);
     setStatusBar(m_statusBar);
     resize(1024, 720);
+    // Never past the screen's free area: a page's contents scroll instead.
+    windowfit::keepOnScreen(this);
     buildOfflineState();
     watchStatusText();
 
@@ -287,23 +290,6 @@ int MainWindow::currentPage() const {
 
 QFrame* MainWindow::page(int index) const {
     return index >= 0 && index < kPageCount ? m_frames[index] : nullptr;
-}
-
-bool MainWindow::event(QEvent* event) {
-    const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
-        keepOnScreen();
-    return handled;
-}
-
-void MainWindow::keepOnScreen() {
-    const QScreen* shownOn = screen();
-    if (!shownOn || isMaximized() || isFullScreen())
-        return;
-    const QSize room = shownOn->availableGeometry().size() - (frameGeometry().size() - geometry().size());
-    const QSize bounded = size().boundedTo(room);
-    if (bounded != size())
-        resize(bounded);
 }
 
 void MainWindow::FormEnableProgress(bool enable) {

@@ -63,7 +63,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
@@ -76,8 +75,6 @@ private:
     void loadDebugFilterHistory();
     void askExit();
     void buildOfflineState();
-    // The window never grows past the screen's free area (a page's contents scroll instead).
-    void keepOnScreen();
     // An operation's closing words in the connection panel ("Write data complete
     // successful..") stand until another page is shown or kStatusTextMs pass; then
     // the panel shows the link's state again.

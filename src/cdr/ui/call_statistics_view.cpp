@@ -5,10 +5,10 @@
 #include "seams/prompter.h"
 #include "settings/cdr_settings.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBoxLayout>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -65,7 +65,8 @@ QChartView* chartView(const QString& name, const QString& title, QWidget* parent
     auto* view = new QChartView(chart, parent);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(170);
+    // Room for the title, a few count labels and the days' names standing upright, in the font used.
+    view->setMinimumHeight(QFontMetrics(chart->titleFont()).height() * 11);
     return view;
 }
 
@@ -77,53 +78,77 @@ void clearChart(QChart* chart) {
     }
 }
 
-// A count axis from 0 with whole-number ticks of 1, 2 or 5 times a power of ten, at most six of them.
-void countAxis(QValueAxis* axis, double top) {
+// A count axis from 0 with whole-number ticks of 1, 2 or 5 times a power of ten, at most `most` of them.
+void countAxis(QValueAxis* axis, double top, int most) {
     double step = 1;
-    while (top / step > 5) {
+    while (top / step > most - 1) {
         const double next = QString::number(step).startsWith(u'2') ? step * 2.5 : step * 2;
         step = next;
     }
-    axis->setRange(0, std::max(step, std::ceil(top / step) * step));
+    const double end = std::max(step, std::ceil(top / step) * step);
+    if (axis->max() == end && axis->tickInterval() == step)
+        return;
+    axis->setRange(0, end);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
     axis->setLabelFormat(QStringLiteral("%d"));
 }
 
-// Days of the period as bars; past a month only every few days are named so the labels stay readable.
-// A bar is too narrow for a whole date: its label is the day and month, the year stands in the period.
+// A count axis with as many ticks as the plot's height has room for (at most six), so its labels
+// are never cut short, however small the window or large the font.
+void fitCountAxis(QChart* chart, QValueAxis* axis, double top) {
+    const auto fit = [chart, axis, top] {
+        const int line = QFontMetrics(axis->labelsFont()).height();
+        const int room = int(chart->plotArea().height() / (line * 1.5));
+        countAxis(axis, top, std::clamp(room, 2, 6));
+    };
+    fit();
+    // After the layout pass that moved the plot: a range changed inside it leaves the bars unplaced.
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit, Qt::QueuedConnection);
+}
+
+// The days under the bars, each name at its day's bar: past twelve days only every few days are
+// named, and past four the names stand upright, so each has the room it needs.
+QCategoryAxis* dayAxis(QChart* chart, const std::vector<callstats::DayFigure>& days,
+                       datedisplay::DateOrder order) {
+    auto* x = new QCategoryAxis(chart);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setStartValue(-0.5);
+    x->setRange(-0.5, double(days.size()) - 0.5);
+    const std::size_t every = std::max<std::size_t>(1, (days.size() + 11) / 12);
+    for (std::size_t i = 0; i < days.size(); i += every)
+        x->append(days[i].day.toString(datedisplay::dayMonthFormat(order)), double(i));
+    if (days.size() > 4)
+        x->setLabelsAngle(-90);
+    return x;
+}
+
+// Days of the period as bars; a bar is too narrow for a whole date: its label is the day and month,
+// the year stands in the period.
 void dayBars(QChart* chart, const std::vector<callstats::DayFigure>& days,
              const std::function<double(const callstats::Counts&)>& value, double maxY, const QColor& colour,
              datedisplay::DateOrder order) {
     clearChart(chart);
     auto* set = new QBarSet(QString());
     set->setColor(colour);
-    QStringList labels;
     double top = maxY;
-    const std::size_t every = std::max<std::size_t>(1, days.size() / 31);
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        const double v = value(days[i].counts);
+    for (const callstats::DayFigure& day : days) {
+        const double v = value(day.counts);
         *set << v;
         top = std::max(top, v);
-        // Each category needs a label of its own: the skipped ones are blanks of different widths.
-        labels << (i % every == 0 ? days[i].day.toString(datedisplay::dayMonthFormat(order))
-                                  : QString(int(i % every), u' '));
     }
     auto* series = new QBarSeries(chart);
     series->append(set);
     series->setBarWidth(0.8);
     chart->addSeries(series);
-    auto* x = new QBarCategoryAxis(chart);
-    x->append(labels);
-    if (days.size() > 7)
-        x->setLabelsAngle(-90);
+    QCategoryAxis* x = dayAxis(chart, days, order);
     auto* y = new QValueAxis(chart);
-    countAxis(y, top);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    fitCountAxis(chart, y, top);
 }
 
 } // namespace
@@ -173,8 +198,10 @@ CallStatisticsView::CallStatisticsView(Parts parts, QWidget* parent) : QWidget(p
     controls->addWidget(m_sim);
     controls->addWidget(m_show);
     controls->addWidget(m_export);
-    controls->addWidget(m_state, 1);
+    controls->addStretch(1);
     layout->addLayout(controls);
+    // The summary on a line of its own: however long, it never widens the page.
+    layout->addWidget(m_state);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     auto* charts = new QWidget(splitter);
@@ -223,18 +250,18 @@ CallStatisticsView::CallStatisticsView(Parts parts, QWidget* parent) : QWidget(p
 
 CallStatisticsView::~CallStatisticsView() = default;
 
-CallStatisticsView* CallStatisticsView::install(QWidget* callsPage, Parts parts) {
-    auto* frame = callsPage->findChild<QWidget*>(QStringLiteral("framCalls"));
-    auto* layout = callsPage->layout() ? qobject_cast<QBoxLayout*>(callsPage->layout()) : nullptr;
-    if (!frame || !layout)
+CallStatisticsView* CallStatisticsView::install(QWidget* callsFrame, Parts parts) {
+    QWidget* page = callsFrame ? callsFrame->parentWidget() : nullptr;
+    auto* layout = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+    if (!layout)
         return nullptr;
-    const int at = layout->indexOf(frame);
+    const int at = layout->indexOf(callsFrame);
     const int stretch = at >= 0 ? layout->stretch(at) : 0;
-    auto* tabs = new QTabWidget(callsPage);
+    auto* tabs = new QTabWidget(page);
     tabs->setObjectName(QStringLiteral("tabCallReport"));
     layout->insertWidget(std::max(at, 0), tabs, stretch);
-    layout->removeWidget(frame);
-    tabs->addTab(frame, QStringLiteral("Calls"));
+    layout->removeWidget(callsFrame);
+    tabs->addTab(callsFrame, QStringLiteral("Calls"));
     auto* view = new CallStatisticsView(parts, tabs);
     tabs->addTab(view, QStringLiteral("Statistics"));
     return view;
@@ -377,11 +404,11 @@ void CallStatisticsView::showFigures() {
         x->setRange(QDateTime(m_from, QTime(0, 0)), QDateTime(m_from.addDays(ticks * step), QTime(0, 0)));
     }
     auto* y = new QValueAxis(hours);
-    countAxis(y, top);
     hours->addAxis(x, Qt::AlignBottom);
     hours->addAxis(y, Qt::AlignLeft);
     line->attachAxis(x);
     line->attachAxis(y);
+    fitCountAxis(hours, y, top);
 
     dayBars(
         m_asr->chart(), m_figures.perDay, [](const callstats::Counts& c) { return c.asr(); }, 100,

@@ -52,9 +52,10 @@ public:
     CallStatisticsView(Parts parts, QWidget* parent = nullptr);
     ~CallStatisticsView() override;
 
-    // Puts the view on the calls page: the calls list's frame and this view become the two tabs of
-    // tabCallReport ("Calls", "Statistics").
-    static CallStatisticsView* install(QWidget* callsPage, Parts parts);
+    // Puts the view on the calls page: the frame of the calls list (with its download, export and
+    // settings boxes) and this view become the two tabs of tabCallReport ("Calls", "Statistics"),
+    // in the frame's place, so either tab has the page's whole height.
+    static CallStatisticsView* install(QWidget* callsFrame, Parts parts);
 
     void setSaveChooser(SaveChooser chooser) { m_chooseFile = std::move(chooser); }
     void setPeriod(const QDate& from, const QDate& to);

@@ -60,11 +60,9 @@ CallsPageView::CallsPageView(QFrame* page, Parts parts, QObject* parent)
     m_list->horizontalHeader()->setSortIndicatorShown(false);
     m_list->horizontalHeader()->setDefaultSectionSize(110);
     // Wide enough for each heading; measuring the rows would scan a million of them.
-    for (int column = 0; column < m_parts.list.columnCount(); ++column) {
-        const QString heading = m_parts.list.headerData(column, Qt::Horizontal).toString();
-        const int width = m_list->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 24;
-        m_list->horizontalHeader()->resizeSection(column, std::max(110, width));
-    }
+    for (int column = 0; column < m_parts.list.columnCount(); ++column)
+        m_list->horizontalHeader()->resizeSection(
+            column, std::max(110, m_list->horizontalHeader()->sectionSizeHint(column)));
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CallsPageView::onHeaderClicked);
     // Once rows are there, each column takes the width of its widest text among the
     // first rows (Sim ID, the times), never less than its heading; a longer text is
@@ -175,8 +173,7 @@ void CallsPageView::fitColumns() {
     QHeaderView* header = m_list->horizontalHeader();
     m_columnsFitted = m_parts.list.rowCount() > 0;
     for (int column = 0; column < m_parts.list.columnCount(); ++column) {
-        const QString heading = m_parts.list.headerData(column, Qt::Horizontal).toString();
-        const int least = std::max(60, header->fontMetrics().horizontalAdvance(heading) + 24);
+        const int least = std::max(60, header->sectionSizeHint(column));
         int content = 0;
         for (int row = 0; row < std::min(m_parts.list.rowCount(), 200); ++row)
             content = std::max(content, m_list->fontMetrics().horizontalAdvance(

@@ -68,6 +68,10 @@ void DebugPage::build(QFrame* page) {
         box->setChecked(ticked);
         switches->addWidget(box);
     }
+    switches->addStretch();
+    layout->addLayout(switches);
+    // The filter mode and the line limit on a row of their own, so a small screen needs no sideways scroll.
+    auto* limits = new QHBoxLayout;
     auto* mode = new QGroupBox(QStringLiteral("Filter Mode"), page);
     mode->setObjectName(QStringLiteral("framDBGFilterMode"));
     auto* modeRow = new QHBoxLayout(mode);
@@ -79,20 +83,20 @@ void DebugPage::build(QFrame* page) {
         option->setChecked(i == 0);
         modeRow->addWidget(option);
     }
-    switches->addWidget(mode);
-    switches->addStretch();
-    switches->addWidget(new QLabel(QStringLiteral("Max lines"), page));
+    limits->addWidget(mode);
+    limits->addStretch();
+    limits->addWidget(new QLabel(QStringLiteral("Max lines"), page));
     auto* maxLines = new QLineEdit(QStringLiteral("2000"), page);
     maxLines->setObjectName(QStringLiteral("txtDBGMaxLines"));
     maxLines->setMaxLength(4);
-    maxLines->setMaximumWidth(60);
-    switches->addWidget(maxLines);
-    switches->addWidget(new QLabel(QStringLiteral("Lines Count :"), page));
+    maxLines->setMaximumWidth(maxLines->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    limits->addWidget(maxLines);
+    limits->addWidget(new QLabel(QStringLiteral("Lines Count :"), page));
     auto* count = new QLabel(QStringLiteral("0"), page);
     count->setObjectName(QStringLiteral("lblDBGLineCount"));
     count->setMinimumWidth(50);
-    switches->addWidget(count);
-    layout->addLayout(switches);
+    limits->addWidget(count);
+    layout->addLayout(limits);
 
     // Filter entry with its history, and the colour legend.
     auto* filterRow = new QHBoxLayout;
@@ -156,7 +160,6 @@ void DebugPage::build(QFrame* page) {
     sessionRow->addWidget(pace);
     auto* replayed = new QLabel(session);
     replayed->setObjectName(QStringLiteral("lblDBGReplayProgress"));
-    replayed->setMinimumWidth(150);
     sessionRow->addWidget(replayed, 1);
     lower->addWidget(session, 1);
 

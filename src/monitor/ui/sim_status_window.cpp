@@ -14,6 +14,7 @@
 #include "seams/prompter.h"
 #include "seams/timer_source.h"
 #include "widgets/progress_bar_view.h"
+#include "widgets/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,6 +56,7 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
     build(timers);
     buildMenu();
     resize(900, 860);
+    windowfit::keepOnScreen(this);
 
     StatusModel& status = m_monitor.status();
     connect(&status, &StatusModel::portChanged, this,
@@ -83,8 +86,13 @@ SimStatusWindow::SimStatusWindow(GatewayMonitor& monitor, TimerSource& timers, C
 SimStatusWindow::~SimStatusWindow() = default;
 
 void SimStatusWindow::build(TimerSource& timers) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
+    // Everything but the buttons scrolls when the screen is too small for it; the buttons stay in sight.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 8, 10, 8);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(windowfit::verticalScroller(body, this), 1);
 
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(new QLabel(QStringLiteral("Version of slave program :"), this));
@@ -217,7 +225,7 @@ void SimStatusWindow::build(TimerSource& timers) {
         b->setObjectName(QLatin1String(name));
         buttons->addWidget(b);
     }
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
     connect(findChild<QPushButton*>(QStringLiteral("cmdHide")), &QPushButton::clicked, this, &QWidget::hide);
     m_refresh = findChild<QPushButton*>(QStringLiteral("cmdRefresh"));
     connect(m_refresh, &QPushButton::clicked, &m_monitor, &GatewayMonitor::Refresh);
