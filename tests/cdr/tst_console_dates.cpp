@@ -107,7 +107,7 @@ private slots:
         rules.asrPercent = 50;
         rules.asrCalls = 1;
         alarms.setRules(rules);
-        alarms.callRecorded(1, 1, false);
+        alarms.callRecorded(1, 1, moment.toMSecsSinceEpoch(), false);
         QCOMPARE(int(alarms.openAlarms().size()), 1);
         auto* list = window.monitorWindow()->findChild<QTreeWidget*>("lstAlarms");
         QVERIFY(list);
