@@ -2,6 +2,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/tool_bar.h"
 #include "console_rig.h"
+#include "pictures.h"
 #include "test_main.h"
 #include "test_support.h"
 
@@ -103,17 +104,13 @@ QStringList cutHeadings(const QWidget* window) {
     return cut;
 }
 
-// With HALYARD_SHOTS naming a folder, each case leaves a picture of its window there to look at.
+// Each case's picture, named by its row, when HALYARD_SHOTS names a folder.
 void saveShot(QWidget* window) {
-    const QString folder = qEnvironmentVariable("HALYARD_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
     const QString name = QString::fromLatin1(QTest::currentDataTag())
                              .remove(QLatin1Char('%'))
                              .trimmed()
                              .replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
-    window->grab().save(folder + "/" + name + ".png");
+    testsupport::keepPicture(window, name);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "monitor/ui/sim_status_window.h"
 #include "monitor/ui/timeline_panel.h"
 #include "monitor_rig.h"
+#include "pictures.h"
 #include "seams/color_chooser.h"
 #include "test_main.h"
 
@@ -327,7 +328,7 @@ private slots:
         for (int x = 0; x < strip->width() && !found; ++x)
             found = strip->toolTipAt(QPoint(x, strip->height() / 2)) == tip;
         QVERIFY2(found, qPrintable(tip));
-        window.grab().save("/work/shots/alarms/timeline_gap.png");
+        testsupport::keepPicture(&window, "timeline_gap");
     }
 
     // The open alarms show their whole text; the history window lists every alarm recorded, filters them
@@ -356,6 +357,7 @@ private slots:
         window.resize(900, 800);
         window.show();
         c.f.settle(50);
+        testsupport::keepPicture(&window, "monitor_alarms");
         QTreeWidget* open = window.findChild<QTreeWidget*>("lstAlarms");
         QCOMPARE(open->topLevelItemCount(), 2);
         const QFontMetrics metrics = open->fontMetrics();
@@ -368,9 +370,13 @@ private slots:
         QTreeWidgetItem* longText = open->topLevelItem(1);
         QVERIFY(longText->text(2).startsWith("SIM 4 of port 2"));
         QVERIFY(metrics.horizontalAdvance(longText->text(2)) > open->columnWidth(2));
-        QVERIFY(open->visualItemRect(longText).height() >= 2 * metrics.height());
-        QVERIFY(open->visualItemRect(open->topLevelItem(0)).height() < 2 * metrics.height());
-        window.grab().save("/work/shots/alarms/monitor_alarms.png");
+        // Every row is as tall as its wrapped text: two lines or more exactly when the text is wider than its
+        // column (how many that is depends on the screen the window was fitted to).
+        for (int row = 0; row < 2; ++row) {
+            QTreeWidgetItem* item = open->topLevelItem(row);
+            const bool wider = metrics.horizontalAdvance(item->text(2)) > open->columnWidth(2);
+            QCOMPARE(open->visualItemRect(item).height() >= 2 * metrics.height(), wider);
+        }
 
         // The answer-rate rule says what it is judged on.
         window.findChild<QPushButton*>("cmdAlarmRules")->click();
@@ -380,7 +386,7 @@ private slots:
             rulesDialog->findChild<QLabel*>("lblAlarmAsrNote")->text(),
             QStringLiteral("Judged on the downloaded call records only: a call counts once its record is "
                            "downloaded, in the order the calls were made."));
-        rulesDialog->grab().save("/work/shots/alarms/alarm_rules.png");
+        testsupport::keepPicture(rulesDialog, "alarm_rules");
         rulesDialog->reject();
 
         window.findChild<QPushButton*>("cmdAlarmHistory")->click();
@@ -406,7 +412,7 @@ private slots:
         QCOMPARE(ended->text(1), when(kHistoryBase + 2 * 60 * 1000 + 30 * 1000));
         QCOMPARE(ended->text(2), QStringLiteral("0:00:30"));
         QCOMPARE(ended->text(5), QString());
-        history->grab().save("/work/shots/alarms/alarm_history.png");
+        testsupport::keepPicture(history, "alarm_history");
 
         // Filters: ended alarms only; port 2; SIM 4; a text.
         history->findChild<QComboBox*>("cmbAlarmState")->setCurrentIndex(2);
