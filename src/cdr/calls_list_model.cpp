@@ -183,25 +183,25 @@ void CallsListModel::sort(int column, Qt::SortOrder order) {
         oldRowOf = shown;
     // Text order of the cells, byte by byte (code point order of their UTF-8). Each row is sorted
     // by its cell's first eight bytes held beside it, so most comparisons touch no text at all.
+    // The cell itself is held too, so rows whose prefixes tie (times of one day) compare their rest at once.
     struct Key {
         quint64 prefix;
+        std::string_view cell;
         int row;
     };
     std::vector<Key> keys(shown.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const QByteArrayView cell = cellOf(shown[i], column);
-        keys[i] = {prefixOf(cell), shown[i]};
+        keys[i] = {prefixOf(cell), std::string_view(cell.data(), std::size_t(cell.size())), shown[i]};
     }
-    const auto lessThan = [this, column](const Key& a, const Key& b) {
+    const auto lessThan = [](const Key& a, const Key& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         // Cells hold no NUL, so equal prefixes of cells shorter than eight bytes are equal cells.
         if ((a.prefix & 0xff) == 0 && (b.prefix & 0xff) == 0)
             return false;
-        const QByteArrayView x = cellOf(a.row, column);
-        const QByteArrayView y = cellOf(b.row, column);
-        return std::string_view(x.data(), std::size_t(x.size())) <
-               std::string_view(y.data(), std::size_t(y.size()));
+        return a.cell.substr(std::min<std::size_t>(8, a.cell.size())) <
+               b.cell.substr(std::min<std::size_t>(8, b.cell.size()));
     };
     if (order == Qt::AscendingOrder)
         std::stable_sort(keys.begin(), keys.end(), lessThan);

@@ -10,6 +10,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -244,6 +247,38 @@ private slots:
         QCOMPARE(order, (QStringList{"0503", "0502", "0501", "0501"}));
         list.append(call("1", "0500"));
         QCOMPARE(list.cell(4, CdrRecord::Dialed_CLI), QStringLiteral("0500"));
+    }
+
+    // The sort orders rows by the first bytes of their cells before it reads the rest: cells that share
+    // those bytes, or end within them, must still come out in plain text order, equal cells in the order
+    // they were (the duration column tells equal cells apart).
+    void listSortsCellsThatShareTheirFirstBytes_data() {
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("times of one day") << QStringList{"07-06-21 14:00:10 Th", "07-06-21 09:59:59 Th",
+                                                         "07-06-21 14:00:09 Th", "07-06-20 23:59:59 We"};
+        QTest::newRow("eight bytes and longer")
+            << QStringList{"123456789", "12345678", "1234567", "12345678", "123456780", ""};
+        QTest::newRow("short and equal") << QStringList{"b", "", "a", "b", "ab", "a"};
+        QTest::newRow("beyond ASCII") << QStringList{"0501é", "0501e", "0501\u00e9x", "0501"};
+    }
+    void listSortsCellsThatShareTheirFirstBytes() {
+        QFETCH(QStringList, cells);
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            CallsListModel list;
+            std::vector<std::pair<QByteArray, int>> expected;
+            for (int i = 0; i < cells.size(); ++i) {
+                list.append(call("1", cells[i], QString::number(i)));
+                expected.emplace_back(cells[i].toUtf8(), i);
+            }
+            std::stable_sort(expected.begin(), expected.end(), [order](const auto& a, const auto& b) {
+                return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
+            });
+            list.sort(CdrRecord::Dialed_CLI, order);
+            for (int r = 0; r < list.rowCount(); ++r) {
+                QCOMPARE(list.cell(r, CdrRecord::Dialed_CLI).toUtf8(), expected[std::size_t(r)].first);
+                QCOMPARE(list.cell(r, CdrRecord::Duration), QString::number(expected[std::size_t(r)].second));
+            }
+        }
     }
 
     // Rows are held in fixed-size pieces; a list larger than one piece keeps every row in its place,
